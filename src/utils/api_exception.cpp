@@ -1,0 +1,62 @@
+#include "utils/api_exception.h"
+
+QString textForm(ApiExceptionType type)
+{
+    switch (type) {
+    case ApiExceptionType::unauthorized:
+        return QStringLiteral("ApiExceptionType.unauthorized");
+    case ApiExceptionType::server:
+        return QStringLiteral("ApiExceptionType.server");
+    case ApiExceptionType::network:
+        return QStringLiteral("ApiExceptionType.network");
+    case ApiExceptionType::timeout:
+        return QStringLiteral("ApiExceptionType.timeout");
+    case ApiExceptionType::badRequest:
+        return QStringLiteral("ApiExceptionType.badRequest");
+    case ApiExceptionType::unknown:
+        break;
+    }
+    return QStringLiteral("ApiExceptionType.unknown");
+}
+
+ApiException::ApiException(ApiExceptionType type, QString message)
+    : m_type(type)
+    , m_message(std::move(message))
+    , m_utf8(m_message.toStdString())
+{
+}
+
+ApiException ApiException::unknown(const QString &message)
+{
+    return {ApiExceptionType::unknown, message};
+}
+
+ApiException ApiException::badRequest(const QString &message)
+{
+    return {ApiExceptionType::badRequest, message};
+}
+
+const ApiException &ApiException::sessionExpired()
+{
+    static const ApiException e(ApiExceptionType::unauthorized, QStringLiteral("Session expired. Please sign in again."));
+    return e;
+}
+
+const ApiException &ApiException::serverError()
+{
+    static const ApiException e(ApiExceptionType::server, QStringLiteral("Server error. Please try again later."));
+    return e;
+}
+
+const ApiException &ApiException::networkError()
+{
+    static const ApiException e(ApiExceptionType::network,
+                                QStringLiteral("Network error. Check your connection and try again."));
+    return e;
+}
+
+const ApiException &ApiException::timeoutError()
+{
+    static const ApiException e(ApiExceptionType::timeout, QStringLiteral("Request timed out. Try again."));
+    return e;
+}
