@@ -22,17 +22,20 @@ qsizetype backslashesBefore(const QString &text, qsizetype at)
     return count;
 }
 
-// End of a JSON string whose opening quote stands just before `from`. Inside
-// an escaped JSON text (a JSON document held in a JSON string) the closing
-// quote is written \" and a quote of the inner text \\\".
+// End of a JSON string whose opening quote stands just before `from`: the
+// index of its closing quote. Inside an escaped JSON text (a JSON document held
+// in a JSON string) the closing quote is written \" and a quote of the inner
+// text \\\"; the search never runs past the end of the string that holds it.
 qsizetype stringEnd(const QString &text, qsizetype from, bool escaped)
 {
     for (qsizetype i = from; i < text.size(); ++i) {
         if (text[i] != u'"')
             continue;
         const qsizetype slashes = backslashesBefore(text, i);
-        if (escaped ? slashes % 4 == 1 : slashes % 2 == 0)
-            return escaped ? i - 1 : i;
+        if (escaped && slashes % 4 == 1)
+            return i - 1;
+        if (slashes % 2 == 0)
+            return i;
     }
     return text.size();
 }
@@ -65,24 +68,23 @@ qsizetype scalarEnd(const QString &text, qsizetype from)
 
 QString maskJsonMembers(const QString &text)
 {
+    // A key opens an object or follows a comma, so a quote inside a string
+    // value is never taken for a key.
     static const QRegularExpression key(
-        uR"re((\\?)"([A-Za-z0-9_]*(?:token|password)|private_?key)\\?"\s*:\s*)re"_s,
+        uR"re((?:^|[{,\s])(\\?)"([A-Za-z0-9_]*(?:token|password)|private_?key)\\?"\s*:\s*)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype copied = 0;
-    auto it = key.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
+    for (auto match = key.match(text); match.hasMatch(); match = key.match(text, copied)) {
         const qsizetype valueStart = match.capturedEnd(0);
-        if (valueStart < copied)
-            continue;
         const bool escaped = !match.captured(1).isEmpty();
         out += QStringView(text).mid(copied, valueStart - copied);
         qsizetype valueEnd = valueStart;
-        if (escaped && text.mid(valueStart, 2) == u"\\\"") {
-            valueEnd = stringEnd(text, valueStart + 2, true);
-            out += u"\\\""_s + kCredentialMask + u"\\\""_s;
-            valueEnd = qMin(valueEnd + 2, text.size());
+        if (escaped && QStringView(text).mid(valueStart, 2) == u"\\\"") {
+            const qsizetype close = stringEnd(text, valueStart + 2, true);
+            const bool closedInside = close < text.size() && text[close] == u'\\';
+            out += u"\\\""_s + kCredentialMask + (closedInside ? u"\\\""_s : QString());
+            valueEnd = closedInside ? close + 2 : close;
         } else if (valueStart < text.size() && text[valueStart] == u'"') {
             valueEnd = qMin(stringEnd(text, valueStart + 1, false) + 1, text.size());
             out += u"\""_s + kCredentialMask + u"\""_s;
@@ -94,7 +96,9 @@ QString maskJsonMembers(const QString &text)
             if (valueEnd > valueStart)
                 out += kCredentialMask;
         }
-        copied = valueEnd;
+        copied = qMax(valueEnd, valueStart);
+        if (copied >= text.size())
+            break;
     }
     out += QStringView(text).mid(copied);
     return out;
@@ -106,12 +110,8 @@ QString maskAuthorization(const QString &text)
                                            QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype copied = 0;
-    auto it = header.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
+    for (auto match = header.match(text); match.hasMatch(); match = header.match(text, copied)) {
         const qsizetype valueStart = match.capturedEnd(0);
-        if (valueStart < copied)
-            continue;
         const bool quoted = !match.captured(1).isEmpty();
         qsizetype valueEnd = valueStart;
         while (valueEnd < text.size()) {
@@ -133,12 +133,8 @@ QString maskPrivateKeyLines(const QString &text)
     static const QRegularExpression line(uR"(PrivateKey\s*=[ \t]*)"_s, QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype copied = 0;
-    auto it = line.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
+    for (auto match = line.match(text); match.hasMatch(); match = line.match(text, copied)) {
         const qsizetype valueStart = match.capturedEnd(0);
-        if (valueStart < copied)
-            continue;
         // The value runs to the end of its line: a real line break, or the
         // escaped \n or \r of a configuration held in a JSON string, or the
         // end of that string.
