@@ -1,0 +1,364 @@
+#include "platform/linux/wg_quick_tunnel.h"
+
+#include <QCoroProcess>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct CommandResult {
+    bool ok = false;
+    QString output;
+};
+
+// Runs a command to its end; stdout and stderr are kept together for the
+// failure text. A command that hangs is killed after the time-out.
+QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments,
+                                      std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    auto coro = qCoro(process);
+    if (!co_await coro.start(program, arguments))
+        co_return CommandResult{false, program + u" could not be started: "_s + process.errorString()};
+    if (!co_await coro.waitForFinished(timeout)) {
+        process.kill();
+        co_await coro.waitForFinished(std::chrono::seconds(5));
+        co_return CommandResult{false, program + u" did not finish in time and was stopped. "_s
+                                           + QString::fromLocal8Bit(process.readAll()).trimmed()};
+    }
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    co_return CommandResult{ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
+}
+
+// The end of a long command output is where the cause stands.
+QString tail(const QString &output)
+{
+    constexpr qsizetype kLimit = 2000;
+    return output.size() <= kLimit ? output : u"..."_s + output.right(kLimit);
+}
+
+bool interfaceExists(const QString &name)
+{
+    return QNetworkInterface::interfaceFromName(name).isValid();
+}
+
+// Creates the folder for configuration files, or checks an existing one: a
+// real directory of ours that nobody else can enter.
+void ensurePrivateDir(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw TunnelError(u"Cannot create the folder "_s + path + u": "_s
+                          + QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        throw TunnelError(u"The folder "_s + path + u" is not a private folder of this user."_s);
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        throw TunnelError(u"Cannot make the folder "_s + path + u" private."_s);
+}
+
+QString defaultRuntimeDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/korvi-vpn"_s;
+}
+
+// Latest handshake of any peer in `wg show <interface> latest-handshakes`
+// output (public key, tab, seconds since the epoch; 0 for none yet).
+qint64 latestHandshake(const QString &output)
+{
+    qint64 latest = 0;
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 2)
+            latest = std::max(latest, fields[1].trimmed().toLongLong());
+    }
+    return latest;
+}
+
+} // namespace
+
+QString wgQuickConfigProblem(QStringView config)
+{
+    static const QStringList interfaceKeys = {u"privatekey"_s, u"listenport"_s, u"fwmark"_s,
+                                              u"address"_s,    u"dns"_s,        u"mtu"_s,
+                                              u"table"_s};
+    static const QStringList peerKeys = {u"publickey"_s, u"presharedkey"_s, u"allowedips"_s,
+                                         u"endpoint"_s, u"persistentkeepalive"_s};
+    static const QStringList commandKeys = {u"PreUp"_s, u"PostUp"_s, u"PreDown"_s, u"PostDown"_s};
+    static const QRegularExpression keyPattern(u"^[A-Za-z]+$"_s);
+
+    enum class Section { none, interface, peer };
+    Section section = Section::none;
+    bool hasInterface = false;
+    int number = 0;
+    for (QStringView line : config.split(u'\n')) {
+        ++number;
+        const QString where = u"The configuration was refused: line "_s + QString::number(number);
+        for (QChar c : line) {
+            if ((c.unicode() < 0x20 && c != u'\t' && c != u'\r') || c.unicode() == 0x7f)
+                return where + u" contains a control character."_s;
+        }
+        const qsizetype hash = line.indexOf(u'#');
+        const QStringView content = hash < 0 ? line : line.first(hash);
+        const qsizetype equals = content.indexOf(u'=');
+        const QString key = (equals < 0 ? content : content.first(equals)).trimmed().toString();
+        if (key.isEmpty()) {
+            if (!content.trimmed().isEmpty())
+                return where + u" has a value without a key."_s;
+            continue;
+        }
+        if (key.startsWith(u'[')) {
+            if (key.compare(u"[Interface]", Qt::CaseInsensitive) == 0) {
+                section = Section::interface;
+                hasInterface = true;
+            } else if (key.compare(u"[Peer]", Qt::CaseInsensitive) == 0) {
+                section = Section::peer;
+            } else {
+                return where + u" starts an unknown section."_s;
+            }
+            continue;
+        }
+        for (const QString &command : commandKeys) {
+            if (key.compare(command, Qt::CaseInsensitive) == 0)
+                return where + u" sets "_s + command + u", a shell command that wg-quick would run as root."_s;
+        }
+        if (key.compare(u"SaveConfig", Qt::CaseInsensitive) == 0)
+            return where + u" sets SaveConfig, which would make wg-quick write files as root."_s;
+        if (equals < 0)
+            return where + u" has no \"=\"."_s;
+        const QStringList &known = section == Section::peer ? peerKeys : interfaceKeys;
+        if (section == Section::none || !keyPattern.match(key).hasMatch() || !known.contains(key.toLower()))
+            return where + u" has a key that a client tunnel does not use."_s;
+    }
+    if (!hasInterface)
+        return u"The configuration was refused: it has no [Interface] section."_s;
+    return {};
+}
+
+bool canManageInterfaces()
+{
+    return ::geteuid() == 0;
+}
+
+WgQuickTunnel::WgQuickTunnel(QObject *parent)
+    : WgQuickTunnel(Options{}, parent)
+{
+}
+
+WgQuickTunnel::WgQuickTunnel(Options options, QObject *parent)
+    : TunnelComponent(parent)
+    , m_options(std::move(options))
+{
+    if (m_options.runtimeDir.isEmpty())
+        m_options.runtimeDir = defaultRuntimeDir();
+    m_pollTimer.setInterval(m_options.pollInterval);
+    QObject::connect(&m_pollTimer, &QTimer::timeout, this, [this] { poll(); });
+}
+
+// The tunnel itself is left as it is: it belongs to the system, not to this
+// object, and the program ends right after.
+WgQuickTunnel::~WgQuickTunnel() = default;
+
+QString WgQuickTunnel::configPath() const
+{
+    return m_options.runtimeDir + u'/' + m_interface + u".conf"_s;
+}
+
+QCoro::Task<> WgQuickTunnel::initialize(QString interfaceName)
+{
+    static const QRegularExpression namePattern(u"^[a-zA-Z0-9_=+.-]{1,15}$"_s);
+    if (!namePattern.match(interfaceName).hasMatch())
+        throw TunnelError(u"Invalid interface name: "_s + interfaceName);
+    ensurePrivateDir(m_options.runtimeDir);
+    m_interface = interfaceName;
+
+    // A tunnel left up by an earlier run of this program is taken over, so its
+    // state shows and it can be stopped.
+    if (QFile::exists(configPath()) && interfaceExists(m_interface)) {
+        m_up = true;
+        m_reported = Stage::connecting;
+        m_pollTimer.start();
+        QTimer::singleShot(0, this, [this] { poll(); });
+    }
+    co_return;
+}
+
+QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QString bundleId)
+{
+    Q_UNUSED(serverAddress)
+    Q_UNUSED(bundleId)
+    if (m_interface.isEmpty())
+        throw TunnelError(u"The tunnel was not initialised."_s);
+    QPointer self(this);
+    co_await waitForOtherOperation();
+    if (!self)
+        co_return;
+    const auto finished = qScopeGuard([self] {
+        if (self) {
+            self->m_operationRunning = false;
+            QMetaObject::invokeMethod(
+                self, [self] { Q_EMIT self->operationFinished(); }, Qt::QueuedConnection);
+        }
+    });
+
+    if (!canManageInterfaces()) {
+        report(Stage::denied);
+        throw TunnelError(u"Access is denied: creating the tunnel interface needs root."_s);
+    }
+    report(Stage::preparing);
+    if (m_up) {
+        co_await bringDown();
+        if (!self)
+            co_return;
+        report(Stage::preparing);
+    }
+    const QString problem = wgQuickConfigProblem(config);
+    if (!problem.isEmpty()) {
+        report(Stage::disconnected);
+        throw TunnelError(problem);
+    }
+    try {
+        writeConfig(config);
+    } catch (...) {
+        report(Stage::disconnected);
+        throw;
+    }
+
+    report(Stage::connecting);
+    // Arguments are built outside the co_await: g++ 12 miscompiles braced
+    // lists inside coroutine await expressions.
+    const QStringList up{u"up"_s, configPath()};
+    const CommandResult result = co_await runCommand(u"wg-quick"_s, up, m_options.commandTimeout);
+    if (!self)
+        co_return;
+    if (!result.ok) {
+        removeConfig();
+        report(Stage::disconnected);
+        throw TunnelError(u"wg-quick up failed: "_s + tail(result.output));
+    }
+    m_up = true;
+    m_pollTimer.start();
+    QTimer::singleShot(0, this, [this] { poll(); });
+}
+
+QCoro::Task<> WgQuickTunnel::stop()
+{
+    QPointer self(this);
+    co_await waitForOtherOperation();
+    if (!self)
+        co_return;
+    const auto finished = qScopeGuard([self] {
+        if (self) {
+            self->m_operationRunning = false;
+            QMetaObject::invokeMethod(
+                self, [self] { Q_EMIT self->operationFinished(); }, Qt::QueuedConnection);
+        }
+    });
+    if (m_up)
+        co_await bringDown();
+}
+
+QCoro::Task<> WgQuickTunnel::waitForOtherOperation()
+{
+    while (m_operationRunning)
+        co_await qCoro(this, &WgQuickTunnel::operationFinished);
+    m_operationRunning = true;
+}
+
+QCoro::Task<> WgQuickTunnel::bringDown()
+{
+    QPointer self(this);
+    m_pollTimer.stop();
+    report(Stage::disconnecting);
+    const QStringList down{u"down"_s, configPath()};
+    const CommandResult result = co_await runCommand(u"wg-quick"_s, down, m_options.commandTimeout);
+    if (!self)
+        co_return;
+    // Removed by someone else in the meantime: down all the same.
+    if (!result.ok && interfaceExists(m_interface)) {
+        m_pollTimer.start();
+        throw TunnelError(u"wg-quick down failed: "_s + tail(result.output));
+    }
+    m_up = false;
+    removeConfig();
+    report(Stage::disconnected);
+}
+
+QCoro::Task<> WgQuickTunnel::poll()
+{
+    if (m_polling || !m_up || m_operationRunning)
+        co_return;
+    if (!interfaceExists(m_interface)) {
+        m_pollTimer.stop();
+        m_up = false;
+        removeConfig();
+        report(Stage::disconnected);
+        co_return;
+    }
+    QPointer self(this);
+    m_polling = true;
+    const QStringList show{u"show"_s, m_interface, u"latest-handshakes"_s};
+    const CommandResult result = co_await runCommand(u"wg"_s, show, m_options.commandTimeout);
+    if (!self)
+        co_return;
+    m_polling = false;
+    // A failed query, a start or stop that took over, or no handshake yet:
+    // nothing new to report.
+    const qint64 latest = result.ok ? latestHandshake(result.output) : 0;
+    if (!m_up || m_operationRunning || latest == 0)
+        co_return;
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - latest;
+    const Stage stage = age <= m_options.staleHandshake.count() ? Stage::connected : Stage::reconnecting;
+    if (stage != m_reported)
+        report(stage);
+}
+
+void WgQuickTunnel::writeConfig(const QString &config)
+{
+    ensurePrivateDir(m_options.runtimeDir);
+    const QString path = configPath();
+    const QString temporary = path + u".new"_s;
+    QFile::remove(temporary);
+    QFile file(temporary);
+    // Created 0600 from the first moment: the text holds the private key.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw TunnelError(u"Cannot write the tunnel configuration: "_s + file.errorString());
+    QByteArray data = config.toUtf8();
+    if (!data.endsWith('\n'))
+        data += '\n';
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw TunnelError(u"Cannot write the tunnel configuration to "_s + path);
+    }
+}
+
+void WgQuickTunnel::removeConfig()
+{
+    QFile::remove(configPath());
+}
+
+void WgQuickTunnel::report(Stage stage)
+{
+    m_reported = stage;
+    Q_EMIT stageReported(stage);
+}

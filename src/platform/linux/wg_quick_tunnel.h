@@ -1,0 +1,80 @@
+#pragma once
+
+#include "services/tunnel_component.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringView>
+#include <QTimer>
+
+#include <chrono>
+
+// Why a configuration must not be handed to wg-quick, or an empty text when it
+// may be. The text comes from the network and wg-quick runs as root, so only
+// the keys a client tunnel needs are accepted; the hook keys (PreUp, PostUp,
+// PreDown, PostDown) would run shell commands and SaveConfig would write files.
+// The keys are read the way wg-quick reads them: case-insensitively, up to the
+// first "=", with comments after "#" ignored.
+QString wgQuickConfigProblem(QStringView config);
+
+// True when the process may create and configure network interfaces. wg-quick
+// re-runs itself through sudo unless it is started as root, so only root counts.
+bool canManageInterfaces();
+
+// The Linux tunnel: wg-quick on a private 0600 configuration file (wg-quick
+// falls back to the userspace wireguard-go when the kernel has no WireGuard),
+// with the state read from `wg show` once a second.
+//
+// Stage reports: start reports denied (no root) or preparing, then connecting
+// before `wg-quick up`; connected once `wg show` reports a handshake no older
+// than the stale limit; reconnecting when the latest handshake grows older;
+// disconnected when the interface vanishes or a start fails after preparing.
+// stop reports disconnecting, then disconnected once `wg-quick down` is done.
+class WgQuickTunnel : public TunnelComponent
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Private folder for the configuration file; empty: "korvi-vpn" in the
+        // user's runtime folder.
+        QString runtimeDir;
+        std::chrono::milliseconds pollInterval{1000};
+        // WireGuard rejects a session after 180 s without a new handshake.
+        std::chrono::seconds staleHandshake{180};
+        std::chrono::milliseconds commandTimeout{60000};
+    };
+
+    explicit WgQuickTunnel(QObject *parent = nullptr);
+    explicit WgQuickTunnel(Options options, QObject *parent = nullptr);
+    ~WgQuickTunnel() override;
+
+    QCoro::Task<> initialize(QString interfaceName) override;
+    // The peer address and the bundle identifier are not needed: wg-quick
+    // reads the endpoint from the configuration.
+    QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) override;
+    QCoro::Task<> stop() override;
+
+    // Where the configuration file of the interface is written.
+    QString configPath() const;
+
+Q_SIGNALS:
+    // Internal: a start or stop has finished, so a waiting one may go on.
+    void operationFinished();
+
+private:
+    QCoro::Task<> waitForOtherOperation();
+    QCoro::Task<> bringDown();
+    QCoro::Task<> poll();
+    void writeConfig(const QString &config);
+    void removeConfig();
+    void report(Stage stage);
+
+    Options m_options;
+    QString m_interface;
+    QTimer m_pollTimer;
+    bool m_operationRunning = false;
+    bool m_up = false;
+    bool m_polling = false;
+    Stage m_reported = Stage::disconnected;
+};

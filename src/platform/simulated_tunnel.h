@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services/tunnel_component.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// A tunnel component that plays a script instead of touching the system. Unit
+// tests script its reports and failures; the demo and the screenshots use it
+// to show a whole connection without any network or privileges.
+class SimulatedTunnel : public TunnelComponent
+{
+    Q_OBJECT
+
+public:
+    struct Script {
+        // Reported after a start has been accepted, and during a stop.
+        QList<Stage> startStages{Stage::preparing, Stage::connecting, Stage::connected};
+        QList<Stage> stopStages{Stage::disconnecting, Stage::disconnected};
+        // Pause before each reported stage; zero reports them inside the call.
+        std::chrono::milliseconds stepDelay{0};
+        // An operation with a failure set fails with that text; a failed start
+        // first reports `failureStage` when one is set (denied, for example).
+        std::optional<QString> initializeFailure;
+        std::optional<QString> startFailure;
+        std::optional<QString> stopFailure;
+        std::optional<Stage> failureStage;
+        // While set, every operation waits until release().
+        bool hold = false;
+    };
+
+    // What the component was asked.
+    struct Calls {
+        int initialize = 0;
+        int start = 0;
+        int stop = 0;
+        QString interfaceName;
+        QString serverAddress;
+        QString config;
+        QString bundleId;
+    };
+
+    explicit SimulatedTunnel(QObject *parent = nullptr);
+    explicit SimulatedTunnel(Script script, QObject *parent = nullptr);
+
+    QCoro::Task<> initialize(QString interfaceName) override;
+    QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) override;
+    QCoro::Task<> stop() override;
+
+    // Lets held operations go on.
+    void release();
+    // Reports one stage at once, as the tunnel might at any time.
+    void reportStage(Stage stage);
+
+    Script script;
+    Calls calls;
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<> waitWhileHeld();
+    void play(QList<Stage> stages);
+
+    // Bumped by every start and stop so stages still pending from an earlier
+    // one are dropped.
+    int m_generation = 0;
+};

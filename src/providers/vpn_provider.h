@@ -1,0 +1,56 @@
+#pragma once
+
+#include "models/server_model.h"
+#include "services/vpn_stage.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class VpnService;
+
+// State of the tunnel connection for the screens: the stage, a busy flag while
+// a request runs, the last failure, and the time since the tunnel came up.
+class VpnProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(VpnStages::VpnStage stage READ stage NOTIFY changed)
+    Q_PROPERTY(int elapsed READ elapsed NOTIFY changed)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+
+public:
+    explicit VpnProvider(VpnService &service, QObject *parent = nullptr);
+
+    VpnStage stage() const { return m_stage; }
+    // Whole seconds since the last connected report.
+    int elapsed() const { return m_elapsed; }
+    bool isBusy() const { return m_isBusy; }
+    // Empty when the last request did not fail.
+    QString errorMessage() const { return m_errorMessage; }
+
+    // Starts the service's initialisation (a failure is only logged) and
+    // subscribes to the stage channel.
+    void init();
+    // Rethrows the service's failure after the state has been updated.
+    QCoro::Task<> connect(ServerModel server);
+    // Never fails.
+    QCoro::Task<> disconnect();
+
+    void _onStageEvent(VpnStage stage);
+    void _setStage(VpnStage stage);
+    void _syncTimer(VpnStage stage);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    VpnService &m_vpnService;
+    QMetaObject::Connection m_stageSubscription;
+    QTimer m_timer;
+    VpnStage m_stage = VpnStage::disconnected;
+    int m_elapsed = 0;
+    bool m_isBusy = false;
+    QString m_errorMessage;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// Failure of a tunnel component operation; the text describes the cause and
+// is classified by the tunnel service.
+class TunnelError : public std::exception
+{
+public:
+    explicit TunnelError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toStdString())
+    {
+    }
+
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// The platform's tunnel: brings one WireGuard interface up and down and
+// reports what it is doing as one of eleven stages.
+class TunnelComponent : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Stage {
+        connected,
+        connecting,
+        disconnecting,
+        disconnected,
+        waitingForConnection,
+        authenticating,
+        reconnecting,
+        noConnection,
+        preparing,
+        denied,
+        exiting,
+    };
+    Q_ENUM(Stage)
+
+    using QObject::QObject;
+
+    // Completes when the component is ready to start tunnels on that interface.
+    virtual QCoro::Task<> initialize(QString interfaceName) = 0;
+    // Completes when the start request has been accepted (the tunnel may still
+    // be connecting); the stage reports tell the rest.
+    virtual QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) = 0;
+    // Completes when the tunnel is stopped.
+    virtual QCoro::Task<> stop() = 0;
+
+Q_SIGNALS:
+    void stageReported(TunnelComponent::Stage stage);
+};

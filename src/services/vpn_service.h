@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/server_model.h"
+#include "services/tunnel_component.h"
+#include "services/vpn_stage.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+
+// The only part of the program that talks to the tunnel component: initialises
+// it once, starts a tunnel for a server, stops it, and broadcasts the stages.
+class VpnService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VpnService(std::unique_ptr<TunnelComponent> component, QObject *parent = nullptr);
+    ~VpnService() override;
+
+    // Initialises the component once; a failed initialisation is retried by
+    // the next call. Fails with the component's own failure.
+    QCoro::Task<> init();
+    // Completes when the component has accepted the start; fails only with
+    // VpnException.
+    QCoro::Task<> connect(ServerModel server);
+    // Never fails.
+    QCoro::Task<> disconnect();
+
+    // Puts one value on the stage channel; listeners get it queued, after the
+    // emitting call has returned.
+    void _emit(VpnStage stage);
+
+    static VpnStage _mapStage(TunnelComponent::Stage stage);
+    // Adds DNS and MTU lines to the interface section.
+    static QString _optimizeConfig(const QString &text);
+
+Q_SIGNALS:
+    // The stage channel.
+    void stageStream(VpnStages::VpnStage stage);
+
+private:
+    std::unique_ptr<TunnelComponent> m_component;
+    bool m_initialized = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// The world of the end-to-end tunnel tests, built by the test process as root
+// before the tests run and torn down after them, whatever happened:
+//
+//   client namespace                     peer namespace
+//   veth 192.0.2.1/24  <-------------->  veth 192.0.2.2/24
+//   (the tests' WgQuickTunnel)           wireguard-go on UDP 51820, 10.123.0.1/24
+//                                        TCP echo listener on 10.123.0.1:7777
+//
+// Every name carries the process id, so parallel runs do not meet, and
+// leftovers of runs that died are removed by the next one.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class NetnsFixture
+{
+public:
+    explicit NetnsFixture(QString selfPath);
+    ~NetnsFixture();
+    NetnsFixture(const NetnsFixture &) = delete;
+    NetnsFixture &operator=(const NetnsFixture &) = delete;
+
+    // Throws std::runtime_error with the failing command's output.
+    void setUp();
+    QString clientNamespace() const { return m_clientNs; }
+    // What the tests in the client namespace need to know.
+    QProcessEnvironment testEnvironment() const;
+
+    // Removes namespaces, folders and sockets of runs whose process is gone.
+    static void sweepStale();
+
+private:
+    void startPeer();
+    void startEcho();
+    void tearDown();
+
+    QString m_self;
+    QString m_clientNs;
+    QString m_peerNs;
+    QString m_peerInterface;
+    QTemporaryDir m_keys;
+    QString m_clientPrivate;
+    QString m_peerPublic;
+    std::unique_ptr<QProcess> m_peer;
+    std::unique_ptr<QProcess> m_echo;
+};

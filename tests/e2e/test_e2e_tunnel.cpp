@@ -1,0 +1,444 @@
+// End-to-end tests of the Linux tunnel: the program's tunnel stack
+// (VpnProvider over VpnService over WgQuickTunnel) brings a real WireGuard
+// tunnel up to a wireguard-go peer in another network namespace.
+//
+// The executable plays three parts. Started by CTest it is the supervisor: as
+// root it builds the namespaces (NetnsFixture), runs itself inside the client
+// namespace for the tests, and tears everything down afterwards; otherwise it
+// reports the tests as skipped. With --echo-server it is the TCP listener on
+// the peer's tunnel address.
+
+#include "../unit/test_vpn_helpers.h"
+#include "netns_fixture.h"
+#include "platform/linux/wg_quick_tunnel.h"
+#include "providers/vpn_provider.h"
+#include "services/vpn_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using namespace vpntest;
+
+namespace {
+
+constexpr int kSkipped = 77;
+const QString kInterface = u"rozizar"_s;
+const QString kPeerEndpoint = u"192.0.2.2:51820"_s;
+// The peer's host, but a port nobody answers on.
+const QString kSilentEndpoint = u"192.0.2.2:51999"_s;
+const QString kPeerTunnelAddress = u"10.123.0.1"_s;
+constexpr quint16 kEchoPort = 7777;
+
+struct Output {
+    bool ok = false;
+    QString text;
+};
+
+Output runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(30000);
+    return {finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            QString::fromLocal8Bit(process.readAll()).trimmed()};
+}
+
+bool interfaceUp()
+{
+    return QNetworkInterface::interfaceFromName(kInterface).isValid();
+}
+
+qint64 latestHandshake()
+{
+    const Output show = runTool(u"wg"_s, {u"show"_s, kInterface, u"latest-handshakes"_s});
+    const QStringList fields = show.text.split(u'\t');
+    return show.ok && fields.size() == 2 ? fields[1].toLongLong() : 0;
+}
+
+QString resolvConf()
+{
+    QFile file(u"/etc/resolv.conf"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// The program's tunnel stack as the wiring builds it, over the real component.
+struct Client {
+    explicit Client(WgQuickTunnel::Options options)
+        : tunnel(new WgQuickTunnel(std::move(options)))
+        , service(std::unique_ptr<TunnelComponent>(tunnel))
+        , provider(service)
+        , stages(&service, &VpnService::stageStream)
+    {
+        provider.init();
+    }
+
+    WgQuickTunnel *tunnel;
+    VpnService service;
+    VpnProvider provider;
+    QSignalSpy stages;
+};
+
+} // namespace
+
+class E2eTunnelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectsCarriesTrafficAndDisconnects();
+    void staleHandshakeReportsReconnecting();
+    void silentPeerStaysConnecting();
+    void refusesHookKeysWithoutRunningAnything_data();
+    void refusesHookKeysWithoutRunningAnything();
+    void withoutRootAccessIsDenied();
+    void disconnectDuringStartWaitsForIt();
+    void takesOverATunnelLeftUp();
+    void vanishedInterfaceReportsDisconnected();
+
+private:
+    QString config(const QString &endpoint, const QString &allowedIps, const QString &extra = {}) const;
+    WgQuickTunnel::Options options() const;
+
+    QString m_clientKey;
+    QString m_peerKey;
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void E2eTunnelTest::initTestCase()
+{
+    m_clientKey = qEnvironmentVariable("KORVI_E2E_CLIENT_KEY");
+    m_peerKey = qEnvironmentVariable("KORVI_E2E_PEER_PUBLIC_KEY");
+    QVERIFY2(!m_clientKey.isEmpty() && !m_peerKey.isEmpty(), "started without the namespace fixture");
+}
+
+void E2eTunnelTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+void E2eTunnelTest::cleanup()
+{
+    // A failed test must not leave its tunnel to the next one.
+    if (interfaceUp())
+        runTool(u"ip"_s, {u"link"_s, u"del"_s, kInterface});
+    m_home.reset();
+}
+
+QString E2eTunnelTest::config(const QString &endpoint, const QString &allowedIps, const QString &extra) const
+{
+    return u"[Interface]\nPrivateKey = "_s + m_clientKey + u"\nAddress = 10.123.0.2/32\nDNS = "_s
+           + kPeerTunnelAddress + u"\n"_s + extra + u"\n[Peer]\nPublicKey = "_s + m_peerKey
+           + u"\nEndpoint = "_s + endpoint + u"\nAllowedIPs = "_s + allowedIps + u"\nPersistentKeepalive = 25"_s;
+}
+
+WgQuickTunnel::Options E2eTunnelTest::options() const
+{
+    WgQuickTunnel::Options options;
+    options.runtimeDir = m_home->filePath(u"run"_s);
+    options.pollInterval = 250ms;
+    return options;
+}
+
+void E2eTunnelTest::connectsCarriesTrafficAndDisconnects()
+{
+    Client client(options());
+    const QString configFile = m_home->filePath(u"run/rozizar.conf"_s);
+
+    // A full tunnel, as the servers deliver it.
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"0.0.0.0/0, ::/0"_s)))));
+    QVERIFY(interfaceUp());
+    QCOMPARE(modeOf(configFile), mode_t(0600));
+    QCOMPARE(modeOf(m_home->filePath(u"run"_s)), mode_t(0700));
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 30000);
+    QVERIFY(latestHandshake() > 0);
+    QVERIFY(client.provider.errorMessage().isEmpty());
+
+    // The service's DNS line landed in this namespace's resolv.conf.
+    QVERIFY2(resolvConf().contains(u"nameserver "_s + kPeerTunnelAddress), qPrintable(resolvConf()));
+
+    // Traffic to the peer's tunnel address takes the tunnel.
+    const Output route = runTool(u"ip"_s, {u"route"_s, u"get"_s, kPeerTunnelAddress});
+    QVERIFY2(route.text.contains(u"dev rozizar"_s), qPrintable(route.text));
+    QTcpSocket socket;
+    socket.connectToHost(kPeerTunnelAddress, kEchoPort);
+    QVERIFY2(socket.waitForConnected(10000), qPrintable(socket.errorString()));
+    socket.write("through the tunnel\n");
+    QByteArray echoed;
+    while (echoed.size() < 19 && socket.waitForReadyRead(10000))
+        echoed += socket.readAll();
+    QCOMPARE(echoed, QByteArray("through the tunnel\n"));
+    socket.close();
+
+    QVERIFY(!run(client.provider.disconnect()));
+    QCOMPARE(client.provider.stage(), VpnStage::disconnected);
+    QVERIFY(!client.provider.isBusy());
+    QCOMPARE(client.provider.elapsed(), 0);
+    QVERIFY(!interfaceUp());
+    QVERIFY(!QFile::exists(configFile));
+    QVERIFY(!resolvConf().contains(kPeerTunnelAddress));
+
+    const QList<VpnStage> stages = stagesOf(client.stages);
+    QVERIFY(stages.contains(VpnStage::connected));
+    QTRY_COMPARE(stagesOf(client.stages).last(), VpnStage::disconnected);
+}
+
+void E2eTunnelTest::staleHandshakeReportsReconnecting()
+{
+    WgQuickTunnel::Options shortLived = options();
+    shortLived.staleHandshake = 3s;
+    Client client(shortLived);
+
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)))));
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 30000);
+    // No new handshake is due for two minutes, so the last one goes stale.
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::reconnect, 30000);
+    QVERIFY(client.provider.elapsed() > 0);
+
+    QVERIFY(!run(client.provider.disconnect()));
+    QVERIFY(!interfaceUp());
+}
+
+void E2eTunnelTest::silentPeerStaysConnecting()
+{
+    Client client(options());
+
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kSilentEndpoint, u"10.123.0.0/24"_s)))));
+    QVERIFY(interfaceUp());
+    QTRY_COMPARE(client.provider.stage(), VpnStage::connecting);
+    // Several polls and a handshake attempt pass without an answer.
+    QTest::qWait(3000);
+    QCOMPARE(client.provider.stage(), VpnStage::connecting);
+    QCOMPARE(latestHandshake(), 0);
+    QVERIFY(!stagesOf(client.stages).contains(VpnStage::connected));
+
+    QVERIFY(!run(client.provider.disconnect()));
+    QVERIFY(!interfaceUp());
+}
+
+void E2eTunnelTest::refusesHookKeysWithoutRunningAnything_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("PostUp") << u"PostUp"_s << u"PostUp = touch %1"_s;
+    QTest::newRow("PreUp") << u"PreUp"_s << u"preup=touch %1"_s;
+    QTest::newRow("PostDown") << u"PostDown"_s << u"  PostDown = touch %1"_s;
+}
+
+void E2eTunnelTest::refusesHookKeysWithoutRunningAnything()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, line);
+    const QString marker = m_home->filePath(u"hook-ran"_s);
+    Client client(options());
+
+    const auto failure =
+        run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s, line.arg(marker)))));
+    const QString message = vpnMessage(failure);
+    QVERIFY2(message.startsWith(u"Failed to start VPN: The configuration was refused: "_s), qPrintable(message));
+    QVERIFY2(message.contains(u"sets "_s + key), qPrintable(message));
+    QCOMPARE(client.provider.errorMessage(), message);
+    QCOMPARE(client.provider.stage(), VpnStage::disconnected);
+
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(!interfaceUp());
+    QVERIFY(!QFile::exists(m_home->filePath(u"run/rozizar.conf"_s)));
+}
+
+void E2eTunnelTest::withoutRootAccessIsDenied()
+{
+    Client client(options());
+
+    QVERIFY(::seteuid(65534) == 0);
+    auto restore = qScopeGuard([] { QVERIFY(::seteuid(0) == 0); });
+    const auto failure = run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s))));
+    restore.dismiss();
+    QVERIFY(::seteuid(0) == 0);
+
+    QCOMPARE(vpnMessage(failure), u"Please close the app and run it as Administrator."_s);
+    QCOMPARE(client.provider.errorMessage(), u"Please close the app and run it as Administrator."_s);
+    QVERIFY(!interfaceUp());
+    QTRY_VERIFY(client.stages.count() >= 3);
+    QCOMPARE(stagesOf(client.stages),
+             (QList<VpnStage>{VpnStage::connecting, VpnStage::disconnected, VpnStage::disconnected}));
+}
+
+void E2eTunnelTest::disconnectDuringStartWaitsForIt()
+{
+    Client client(options());
+    auto connecting = client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)));
+    QTRY_COMPARE(client.provider.stage(), VpnStage::connecting);
+    auto disconnecting = client.provider.disconnect();
+
+    QVERIFY(!run(std::move(connecting)));
+    QVERIFY(!run(std::move(disconnecting)));
+    QCOMPARE(client.provider.stage(), VpnStage::disconnected);
+    QVERIFY(!client.provider.isBusy());
+    QVERIFY(!interfaceUp());
+    QVERIFY(!QFile::exists(m_home->filePath(u"run/rozizar.conf"_s)));
+}
+
+void E2eTunnelTest::takesOverATunnelLeftUp()
+{
+    {
+        Client earlier(options());
+        QVERIFY(!run(earlier.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)))));
+        QTRY_COMPARE_WITH_TIMEOUT(earlier.provider.stage(), VpnStage::connected, 30000);
+    }
+    QVERIFY(interfaceUp());
+
+    Client later(options());
+    QTRY_COMPARE_WITH_TIMEOUT(later.provider.stage(), VpnStage::connected, 30000);
+    QVERIFY(!run(later.provider.disconnect()));
+    QVERIFY(!interfaceUp());
+    QVERIFY(!QFile::exists(m_home->filePath(u"run/rozizar.conf"_s)));
+}
+
+void E2eTunnelTest::vanishedInterfaceReportsDisconnected()
+{
+    Client client(options());
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)))));
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 30000);
+
+    QVERIFY(runTool(u"ip"_s, {u"link"_s, u"del"_s, kInterface}).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::disconnected, 10000);
+    QVERIFY(!QFile::exists(m_home->filePath(u"run/rozizar.conf"_s)));
+    QVERIFY(!run(client.provider.disconnect()));
+}
+
+namespace {
+
+int runEchoServer(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTcpServer server;
+    if (!server.listen(QHostAddress(QString::fromLatin1(argv[2])), QString::fromLatin1(argv[3]).toUShort())) {
+        std::fprintf(stderr, "echo listener: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+QByteArray mountNamespace()
+{
+    char link[64] = {};
+    const ssize_t size = ::readlink("/proc/self/ns/mnt", link, sizeof link - 1);
+    return size > 0 ? QByteArray(link, size) : QByteArray();
+}
+
+// wireguard-go's sockets and openresolv's state live in folders that every
+// namespace shares; the tests get their own, in the private mount namespace
+// that `ip netns exec` gave them (never over the supervisor's folders).
+bool usePrivateRunFolders()
+{
+    const QByteArray own = mountNamespace();
+    if (own.isEmpty() || own == qgetenv("KORVI_E2E_SUPERVISOR_MNT")) {
+        std::fprintf(stderr, "FAIL: not in a private mount namespace\n");
+        return false;
+    }
+    for (const char *folder : {"/run/wireguard", "/run/resolvconf"}) {
+        QDir().mkpath(QString::fromLatin1(folder));
+        if (::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+            std::perror(folder);
+            return false;
+        }
+    }
+    return true;
+}
+
+int supervise(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (::geteuid() != 0) {
+        std::printf("SKIP: the end-to-end tunnel tests need root: they create network namespaces and "
+                    "WireGuard interfaces. Run them as root (CI does).\n");
+        return kSkipped;
+    }
+    for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "resolvconf", "nft"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("FAIL: %s is missing (scripts/setup installs it)\n", tool);
+            return 1;
+        }
+    }
+
+    NetnsFixture::sweepStale();
+    NetnsFixture fixture(QCoreApplication::applicationFilePath());
+    try {
+        fixture.setUp();
+    } catch (const std::exception &e) {
+        std::printf("FAIL: setting up the network namespaces: %s\n", e.what());
+        return 1;
+    }
+
+    QProcessEnvironment env = fixture.testEnvironment();
+    env.insert(u"KORVI_E2E_INNER"_s, u"1"_s);
+    env.insert(u"KORVI_E2E_SUPERVISOR_MNT"_s, QString::fromLatin1(mountNamespace()));
+    QStringList arguments{u"netns"_s, u"exec"_s, fixture.clientNamespace(), QCoreApplication::applicationFilePath()};
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QProcess tests;
+    tests.setProcessEnvironment(env);
+    tests.setProcessChannelMode(QProcess::ForwardedChannels);
+    tests.start(u"ip"_s, arguments);
+    if (!tests.waitForFinished(150000)) {
+        tests.kill();
+        tests.waitForFinished(5000);
+        std::printf("FAIL: the tests did not finish within 150 s\n");
+        return 1;
+    }
+    return tests.exitStatus() == QProcess::NormalExit ? tests.exitCode() : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
+        return runEchoServer(argc, argv);
+    if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
+        return supervise(argc, argv);
+    if (!usePrivateRunFolders())
+        return 1;
+    QCoreApplication app(argc, argv);
+    E2eTunnelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_e2e_tunnel.moc"
