@@ -194,8 +194,7 @@ QCoro::Task<> WgQuickTunnel::initialize(QString interfaceName)
     if (QFile::exists(configPath()) && interfaceExists(m_interface)) {
         m_up = true;
         m_reported = Stage::connecting;
-        m_pollTimer.start();
-        QTimer::singleShot(0, this, [this] { poll(); });
+        startPolling();
     }
     co_return;
 }
@@ -254,7 +253,13 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
         throw TunnelError(u"wg-quick up failed: "_s + tail(result.output));
     }
     m_up = true;
-    m_pollTimer.start();
+    startPolling();
+}
+
+void WgQuickTunnel::startPolling()
+{
+    m_fastPollUntil.setRemainingTime(m_options.firstHandshakeFastPollFor);
+    m_pollTimer.start(m_options.firstHandshakePollInterval);
     QTimer::singleShot(0, this, [this] { poll(); });
 }
 
@@ -322,6 +327,8 @@ QCoro::Task<> WgQuickTunnel::poll()
     // A failed query, a start or stop that took over, or no handshake yet:
     // nothing new to report.
     const qint64 latest = result.ok ? latestHandshake(result.output) : 0;
+    if (m_pollTimer.interval() != m_options.pollInterval.count() && (latest != 0 || m_fastPollUntil.hasExpired()))
+        m_pollTimer.setInterval(m_options.pollInterval);
     if (!m_up || m_operationRunning || latest == 0)
         co_return;
     const qint64 age = QDateTime::currentSecsSinceEpoch() - latest;

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringView>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -40,6 +41,12 @@ public:
         // user's runtime folder.
         QString runtimeDir;
         std::chrono::milliseconds pollInterval{1000};
+        // Until the first handshake the state is asked for more often, so that
+        // a peer further away than wg-quick's own set-up time shows connected
+        // without waiting a whole poll interval; a silent peer falls back to
+        // the normal interval after a while.
+        std::chrono::milliseconds firstHandshakePollInterval{100};
+        std::chrono::milliseconds firstHandshakeFastPollFor{5000};
         // WireGuard rejects a session after 180 s without a new handshake.
         std::chrono::seconds staleHandshake{180};
         std::chrono::milliseconds commandTimeout{60000};
@@ -69,6 +76,7 @@ private:
     void writeConfig(const QString &config);
     void removeConfig();
     void report(Stage stage);
+    void startPolling();
 
     Options m_options;
     QString m_interface;
@@ -76,5 +84,6 @@ private:
     bool m_operationRunning = false;
     bool m_up = false;
     bool m_polling = false;
+    QDeadlineTimer m_fastPollUntil;
     Stage m_reported = Stage::disconnected;
 };

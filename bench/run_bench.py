@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Runs every benchmark, prints each figure as a ratio against its floor
+measured in the same run, and writes bench/results.md."""
+import datetime
+import json
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+APP = os.path.join(ROOT, BUILD, "src/app/korvi-vpn")
+BARE = os.path.join(ROOT, BUILD, "bench/bare_window")
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+FRAME_LINE = re.compile(r"Frame (rendered|prepared)")
+SCREEN_CONF = os.path.join(tempfile.mkdtemp(prefix="korvi-bench-"), "screen.json")
+with open(SCREEN_CONF, "w") as f:
+    json.dump({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
+
+rows = []
+
+
+def row(name, value, floor, unit, ratio, goal):
+    ok = "met" if ratio <= goal else "missed"
+    rows.append((name, value, floor, unit, ratio, goal, ok))
+    print(f"{name:48s} {value:10.2f} {floor:10.2f} {unit:4s} ratio {ratio:5.2f} (goal <= {goal}) {ok}", flush=True)
+
+
+def app_env(platform, home):
+    env = dict(os.environ)
+    env.update({
+        "QT_QPA_PLATFORM": platform,
+        "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true",
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        # Nothing outside this machine: every host is a closed local port.
+        "KORVI_API_HOST": "127.0.0.1:9", "KORVI_PANEL_HOST": "127.0.0.1:9",
+        "KORVI_PORTAL_HOST": "127.0.0.1:9", "KORVI_WEBMAIL_HOST": "127.0.0.1:9",
+        "KORVI_TUNNEL": "simulated",
+    })
+    return env
+
+
+def peak_rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def first_frame(binary, platform):
+    """Seconds from exec to the first rendered frame, and the peak RSS then."""
+    with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
+        start = time.monotonic()
+        proc = subprocess.Popen([binary], env=app_env(platform, home), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            for line in proc.stderr:
+                if FRAME_LINE.search(line):
+                    elapsed = time.monotonic() - start
+                    return elapsed, peak_rss_kb(proc.pid)
+            raise RuntimeError(f"{binary} ended without a frame")
+        finally:
+            proc.kill()
+            proc.wait()
+
+
+def window_id(pid):
+    for _ in range(100):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return out[-1]
+        time.sleep(0.1)
+    raise RuntimeError("no window")
+
+
+def idle_cpu(binary, hidden):
+    """CPU seconds over 10 s of an idle window, shown or unmapped."""
+    with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
+        env = app_env("xcb", home)
+        env.pop("QT_LOGGING_RULES")
+        proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wid = window_id(proc.pid)
+            if hidden:
+                subprocess.run(["xdotool", "windowunmap", wid], check=True)
+            time.sleep(2)
+            before = cpu_seconds(proc.pid)
+            time.sleep(10)
+            return cpu_seconds(proc.pid) - before
+        finally:
+            proc.kill()
+            proc.wait()
+
+
+def alternate(fn, runs):
+    app, bare = [], []
+    for _ in range(runs):
+        app.append(fn(APP))
+        bare.append(fn(BARE))
+    return app, bare
+
+
+def bench_server_list():
+    out = subprocess.run([os.path.join(ROOT, BUILD, "bench/bench_server_list"), "--benchmark_format=json",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            name, size = b["run_name"].split("/")[:2]
+            medians[(name, int(size))] = b["real_time"]
+    for size in (100, 1000, 10000, 100000):
+        mapped, bare = medians[("serverListMapping", size)], medians[("bareParse", size)]
+        row(f"server list mapping, {size} servers", mapped / 1000, bare / 1000, "ms", mapped / bare, 1.5)
+    per_item_small = medians[("serverListMapping", 1000)] / 1000
+    per_item_large = medians[("serverListMapping", 100000)] / 100000
+    print(f"  growth: {per_item_small * 1000:.2f} ns per server at 1,000, {per_item_large * 1000:.2f} at 100,000")
+
+
+def bench_startup(platform, label):
+    app, bare = alternate(lambda b: first_frame(b, platform), RUNS)
+    row(f"start-up to first frame ({label})", statistics.median(a for a, _ in app) * 1000,
+        statistics.median(b for b, _ in bare) * 1000, "ms",
+        statistics.median(a for a, _ in app) / statistics.median(b for b, _ in bare), 1.2)
+    row(f"peak RSS at first frame ({label})", statistics.median(r for _, r in app) / 1024,
+        statistics.median(r for _, r in bare) / 1024, "MiB",
+        statistics.median(r for _, r in app) / statistics.median(r for _, r in bare), 1.25)
+
+
+def bench_idle():
+    app, bare = alternate(lambda b: idle_cpu(b, False), 3)
+    a, b = statistics.median(app), statistics.median(bare)
+    row("idle CPU over 10 s, window shown (Xvfb)", a, b, "s", a / b if b else float("inf"), 1.2)
+    app_hidden, bare_hidden = alternate(lambda b: idle_cpu(b, True), 3)
+    a, b = statistics.median(app_hidden), statistics.median(bare_hidden)
+    print(f"idle CPU over 10 s, window unmapped: app {a:.2f} s, bare {b:.2f} s (goal ~0)")
+    rows.append(("idle CPU over 10 s, window unmapped", a, b, "s", float("nan"), 0, "met" if a < 0.2 else "missed"))
+
+
+def bench_connect():
+    if os.geteuid() != 0:
+        print("connect: skipped (needs root for network namespaces)")
+        return
+    out = subprocess.run([os.path.join(ROOT, BUILD, "bench/bench_connect")], capture_output=True, text=True,
+                         check=True).stdout
+    print(out, end="")
+    last = dict(kv.split("=") for kv in out.strip().splitlines()[-1].split())
+    row("connect to handshake", float(last["app_median_ms"]), float(last["raw_median_ms"]), "ms",
+        float(last["connect_ratio"]), 1.1)
+
+
+def main():
+    bench_server_list()
+    bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen")
+    xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.environ["DISPLAY"] = ":97"
+    time.sleep(1)
+    try:
+        bench_startup("xcb", "Xvfb")
+        bench_idle()
+    finally:
+        xvfb.send_signal(signal.SIGTERM)
+        xvfb.wait()
+    bench_connect()
+
+    with open(os.path.join(ROOT, "bench/results.md"), "w") as f:
+        f.write(f"# Benchmark results\n\n{datetime.date.today().isoformat()}, {os.cpu_count()} cores, "
+                f"medians of {RUNS} alternating runs (start-up) and 3 (idle).\n\n")
+        f.write("| figure | client | floor | unit | ratio | goal | |\n|---|---|---|---|---|---|---|\n")
+        for name, value, floor, unit, ratio, goal, ok in rows:
+            ratio_text = "—" if ratio != ratio else f"{ratio:.2f}"
+            goal_text = "~0" if goal == 0 else f"≤ {goal}"
+            f.write(f"| {name} | {value:.2f} | {floor:.2f} | {unit} | {ratio_text} | {goal_text} | {ok} |\n")
+
+
+if __name__ == "__main__":
+    main()
