@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/host_settings.h"
+
+#include <chrono>
+#include <memory>
+
+class ApiService;
+class AuthProvider;
+class ServerProvider;
+class StorageService;
+class TokenSealer;
+class TunnelComponent;
+class VpnProvider;
+class VpnService;
+
+// The one instance of every service and state holder, alive for the whole
+// run. Members are destroyed in reverse order, dependants first.
+struct ProviderApp {
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<VpnService> vpnService;
+    std::unique_ptr<VpnProvider> vpnProvider;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<ServerProvider> servers;
+
+    ProviderApp();
+    ~ProviderApp();
+    ProviderApp(const ProviderApp &) = delete;
+    ProviderApp &operator=(const ProviderApp &) = delete;
+};
+
+struct ProviderAppOptions {
+    HostSettings hosts = HostSettings::fromEnvironment();
+    std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    // The user's preferences file when empty.
+    QString preferencesFile;
+    // The platform's sealer when null.
+    std::unique_ptr<TokenSealer> sealer;
+};
+
+// Builds the object graph in start-up order, wires the callbacks, and starts
+// the tunnel initialisation, the session check and the server load without
+// waiting for them. `tunnel` is the platform's component, or a simulated one
+// for tests and demonstrations.
+std::unique_ptr<ProviderApp> buildProviderApp(std::unique_ptr<TunnelComponent> tunnel,
+                                              ProviderAppOptions options = {});

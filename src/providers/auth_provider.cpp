@@ -1,0 +1,96 @@
+#include "providers/auth_provider.h"
+
+#include "services/api_service.h"
+#include "services/storage_service.h"
+#include "utils/api_exception.h"
+#include "utils/console.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Nobody waits for an expiry; its failure (the store) is reported here rather
+// than lost.
+QCoro::Task<> runExpiry(QPointer<AuthProvider> auth)
+{
+    try {
+        co_await auth->_handleUnauthorized();
+    } catch (const std::exception &failure) {
+        consoleLine(u"--- Session expiry failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
+    }
+}
+
+} // namespace
+
+AuthProvider::AuthProvider(ApiService &api, StorageService &store, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_store(store)
+{
+    m_api.onUnauthorized = [self = QPointer(this)] {
+        if (self)
+            runExpiry(self);
+    };
+}
+
+QCoro::Task<> AuthProvider::checkSession()
+{
+    const auto token = co_await m_store.getToken();
+    const auto email = co_await m_store.getEmail();
+    m_email = email;
+    m_isAuthenticated = token && !token->isEmpty();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AuthProvider::login(QString email, QString password)
+{
+    Q_EMIT changed();
+    const QString trimmed = email.trimmed();
+    try {
+        const LoginResponse response = co_await m_api.login(trimmed, password);
+        co_await m_store.saveToken(response.token);
+        co_await m_store.saveEmail(trimmed);
+        m_email = trimmed;
+        m_isAuthenticated = true;
+    } catch (const ApiException &) {
+        Q_EMIT changed();
+        throw;
+    } catch (const std::exception &failure) {
+        Q_EMIT changed();
+        throw ApiException::unknown(QString::fromUtf8(failure.what()));
+    }
+    try {
+        co_await m_api.registerDevice();
+    } catch (const std::exception &) {
+        // Registration is best effort; the session stands without it.
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AuthProvider::endSession()
+{
+    co_await m_store.clearToken();
+    co_await m_store.clearEmail();
+    m_email.reset();
+    m_isAuthenticated = false;
+    Q_EMIT changed();
+    if (onLogout)
+        onLogout();
+}
+
+QCoro::Task<> AuthProvider::logout()
+{
+    co_await endSession();
+}
+
+QCoro::Task<> AuthProvider::_handleUnauthorized()
+{
+    // Only a held session can expire: a refusal that arrives while signed out
+    // (a token-less reload after sign-out) must not clear and reload again.
+    if (!m_isAuthenticated)
+        co_return;
+    co_await endSession();
+    Q_EMIT snackBarRequested(u"Session expired. Please sign in again."_s);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/token_sealer.h"
+
+#include <QCoroTask>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The three values kept between runs: "auth_token" (sealed), "auth_email" and
+// "selected_server_id". A failure of the preferences file (it cannot be
+// written) or of the sealer reaches the caller as std::runtime_error.
+class StorageService
+{
+public:
+    // The user's preferences file (INI, follows XDG_CONFIG_HOME).
+    explicit StorageService(std::unique_ptr<TokenSealer> sealer);
+    StorageService(std::unique_ptr<TokenSealer> sealer, const QString &fileName);
+    StorageService(const StorageService &) = delete;
+    StorageService &operator=(const StorageService &) = delete;
+
+    QCoro::Task<> saveToken(QString token);
+    QCoro::Task<std::optional<QString>> getToken();
+    QCoro::Task<> clearToken();
+
+    QCoro::Task<> saveEmail(QString email);
+    QCoro::Task<std::optional<QString>> getEmail();
+    QCoro::Task<> clearEmail();
+
+    // An empty id removes the key.
+    QCoro::Task<> setSelectedServerId(QString id);
+    QCoro::Task<std::optional<QString>> getSelectedServerId();
+
+    QString fileName() const { return m_settings.fileName(); }
+
+private:
+    QSettings &_prefs();
+    void write(const QString &key, const QString &value);
+    void remove(const QString &key);
+    std::optional<QString> read(const QString &key);
+    void storeSealed(const QString &token);
+
+    std::unique_ptr<TokenSealer> m_sealer;
+    QSettings m_settings;
+};
