@@ -148,7 +148,7 @@ QList<ServerModel> ServerProvider::_buildDummyServers()
         server.ping = draw(generator) + 20;
         // Placeholder keys of documentation addresses: nothing real is behind them.
         server.config = u"[Interface]\n"_s
-                        u"PrivateKey = Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone=\n"_s
+                        u"PrivateKey = "_s + QStringLiteral(KORVI_DEMO_PRIVATE_KEY) + u"\n"_s
                         u"Address = "_s + row.address + u"\n"_s
                         u"DNS = 1.1.1.1\n"_s
                         u"\n"_s
