@@ -1,0 +1,72 @@
+#include "app_drawer_model.h"
+
+#include "qml_providers.h"
+#include "ui_setup.h"
+#include "url_launcher.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+AppDrawerModel::AppDrawerModel(QObject *parent)
+    : QObject(parent)
+{
+    if (AuthProvider *auth = QmlProviders::auth())
+        connect(auth, &AuthProvider::changed, this, &AppDrawerModel::changed);
+}
+
+bool AppDrawerModel::isAuthenticated() const
+{
+    const AuthProvider *auth = QmlProviders::auth();
+    return auth && auth->isAuthenticated();
+}
+
+QString AppDrawerModel::headerText() const
+{
+    const AuthProvider *auth = QmlProviders::auth();
+    if (!auth || !auth->isAuthenticated())
+        return u"Premium VPN Service"_s;
+    return auth->email().value_or(u"Authenticated"_s);
+}
+
+QString AppDrawerModel::webmailHost() const
+{
+    return QmlProviders::hosts().webmailHost;
+}
+
+QString AppDrawerModel::clientAreaUrl()
+{
+    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost,
+                                  u"/clientportal/index.php?fuse=home&view=login"_s);
+}
+
+QString AppDrawerModel::webmailUrl()
+{
+    return HostSettings::httpsUrl(QmlProviders::hosts().webmailHost, u"/"_s);
+}
+
+void AppDrawerModel::openClientArea()
+{
+    Q_EMIT closeRequested();
+    startDetached(_launch(QUrl(clientAreaUrl())), u"Client Area link"_s);
+}
+
+void AppDrawerModel::openWebmail()
+{
+    Q_EMIT closeRequested();
+    startDetached(_launch(QUrl(webmailUrl())), u"Webmail link"_s);
+}
+
+QCoro::Task<> AppDrawerModel::_launch(QUrl address)
+{
+    QPointer self(this);
+    QString message;
+    try {
+        if (!co_await UrlLauncher::launch(address))
+            message = u"Could not open the link."_s;
+    } catch (const std::exception &error) {
+        message = u"Error opening link: "_s + QString::fromUtf8(error.what());
+    }
+    if (self && !message.isEmpty())
+        Q_EMIT messageShown(message);
+}

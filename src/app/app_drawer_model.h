@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+
+// Behaviour of the navigation drawer: the account header texts and the two
+// web links. Lives as long as the open panel.
+class AppDrawerModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY changed)
+    Q_PROPERTY(QString headerText READ headerText NOTIFY changed)
+    Q_PROPERTY(QString webmailHost READ webmailHost CONSTANT)
+
+public:
+    explicit AppDrawerModel(QObject *parent = nullptr);
+
+    bool isAuthenticated() const;
+    QString headerText() const;
+    QString webmailHost() const;
+
+    static QString clientAreaUrl();
+    static QString webmailUrl();
+
+    Q_INVOKABLE void openClientArea();
+    Q_INVOKABLE void openWebmail();
+    QCoro::Task<> _launch(QUrl address);
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+    void messageShown(const QString &message);
+};

@@ -1,0 +1,66 @@
+#include "app_theme.h"
+
+#include <QDirIterator>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString AppTheme::fontFamily()
+{
+    return u"Outfit"_s;
+}
+
+QString AppTheme::monoFamily()
+{
+    return u"monospace"_s;
+}
+
+QString AppTheme::iconFamily()
+{
+    return u"Material Icons Round"_s;
+}
+
+QString AppTheme::outlinedIconFamily()
+{
+    return u"Material Icons Outlined"_s;
+}
+
+QColor AppTheme::alpha(const QColor &color, qreal opacity) const
+{
+    QColor result = color;
+    result.setAlphaF(static_cast<float>(qBound(0.0, opacity, 1.0)));
+    return result;
+}
+
+bool AppTheme::installFonts()
+{
+    bool ok = true;
+    QString outfitFamily;
+    QDirIterator fonts(u":/fonts"_s, {u"*.woff2"_s}, QDir::Files);
+    while (fonts.hasNext()) {
+        const QString path = fonts.next();
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0) {
+            ok = false;
+            continue;
+        }
+        // Every Outfit weight carries the family name of its first weight
+        // ("Outfit Thin"), so the name views use is mapped onto that one.
+        if (path.contains(u"outfit"_s)) {
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                outfitFamily = families.first();
+        }
+    }
+    if (outfitFamily.isEmpty())
+        return false;
+    if (outfitFamily != fontFamily())
+        QFont::insertSubstitution(fontFamily(), outfitFamily);
+
+    QFont font(fontFamily());
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+    return ok;
+}

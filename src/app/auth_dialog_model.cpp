@@ -1,0 +1,109 @@
+#include "auth_dialog_model.h"
+
+#include "qml_providers.h"
+#include "ui_setup.h"
+#include "url_launcher.h"
+#include "utils/api_exception.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+AuthDialogModel::AuthDialogModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString AuthDialogModel::validateEmail(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return u"Email is required"_s;
+    if (value.contains(u'@'))
+        return {};
+    return u"Enter a valid email address"_s;
+}
+
+QString AuthDialogModel::validatePassword(const QString &value)
+{
+    if (value.isEmpty())
+        return u"Password is required"_s;
+    return {};
+}
+
+QString AuthDialogModel::signUpUrl()
+{
+    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost,
+                                  u"/clientportal/index.php?fuse=home&view=login"_s);
+}
+
+bool AuthDialogModel::validate(const QString &email, const QString &password)
+{
+    m_emailError = validateEmail(email);
+    m_passwordError = validatePassword(password);
+    Q_EMIT changed();
+    return m_emailError.isEmpty() && m_passwordError.isEmpty();
+}
+
+void AuthDialogModel::submit(const QString &email, const QString &password)
+{
+    startDetached(_submit(email, password), u"Sign-in"_s);
+}
+
+QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
+{
+    if (!validate(email, password))
+        co_return;
+    AuthProvider *auth = QmlProviders::auth();
+    if (!auth)
+        co_return;
+
+    QPointer self(this);
+    m_busy = true;
+    m_errorText.reset();
+    Q_EMIT changed();
+
+    std::optional<QString> failure;
+    try {
+        co_await auth->login(email.trimmed(), password);
+    } catch (const ApiException &error) {
+        failure = error.type() == ApiExceptionType::unauthorized
+            ? u"Invalid credentials. Please check your email and password."_s
+            : error.message();
+    } catch (const std::exception &error) {
+        failure = u"Unexpected error: "_s + QString::fromUtf8(error.what());
+    }
+    // Closed while waiting: the session holder finished the sign-in; the
+    // dialog has nothing left to do.
+    if (!self)
+        co_return;
+
+    if (failure) {
+        m_errorText = failure;
+        Q_EMIT changed();
+    } else {
+        if (ServerProvider *servers = QmlProviders::servers())
+            startDetached(servers->loadServers(), u"Server reload after sign-in"_s);
+        Q_EMIT succeeded(u"\u2713 Signed in successfully!"_s);
+    }
+    if (self) {
+        m_busy = false;
+        Q_EMIT changed();
+    }
+}
+
+void AuthDialogModel::togglePasswordHidden()
+{
+    m_passwordHidden = !m_passwordHidden;
+    Q_EMIT changed();
+}
+
+void AuthDialogModel::openSignUp()
+{
+    // The launcher's answer and failures are deliberately ignored here.
+    startDetached([](QUrl url) -> QCoro::Task<> {
+        try {
+            co_await UrlLauncher::launch(url);
+        } catch (const std::exception &) {
+        }
+    }(QUrl(signUpUrl())), u"Sign-up link"_s);
+}

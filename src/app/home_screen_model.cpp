@@ -1,0 +1,183 @@
+#include "home_screen_model.h"
+
+#include "qml_providers.h"
+#include "services/vpn_exception.h"
+#include "ui_setup.h"
+#include "utils/console.h"
+
+#include <QPointer>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+HomeScreenModel::HomeScreenModel(QObject *parent)
+    : QObject(parent)
+{
+    if (VpnProvider *vpn = QmlProviders::vpn())
+        connect(vpn, &VpnProvider::changed, this, &HomeScreenModel::changed);
+}
+
+bool HomeScreenModel::connected() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn && vpn->stage() == VpnStage::connected;
+}
+
+bool HomeScreenModel::ringsActive() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return connected() || (vpn && vpn->isBusy());
+}
+
+QString HomeScreenModel::pillLabel() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return _pillLabel(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+QString HomeScreenModel::stageLabel() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return _stageLabel(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+int HomeScreenModel::stageIndex() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return static_cast<int>(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+QString HomeScreenModel::_stageLabel(VpnStage stage)
+{
+    switch (stage) {
+    case VpnStage::disconnected:
+        return u"Tap to connect"_s;
+    case VpnStage::connecting:
+        return u"Connecting..."_s;
+    case VpnStage::authenticating:
+        return u"Authenticating..."_s;
+    case VpnStage::connected:
+        return u"Protected"_s;
+    case VpnStage::disconnecting:
+        return u"Disconnecting..."_s;
+    case VpnStage::reconnect:
+        return u"Reconnecting..."_s;
+    case VpnStage::noConnection:
+        return u"No Internet"_s;
+    case VpnStage::exiting:
+        return u"Tap to connect"_s;
+    }
+    return u"Tap to connect"_s;
+}
+
+QString HomeScreenModel::_pillLabel(VpnStage stage)
+{
+    switch (stage) {
+    case VpnStage::connected:
+        return u"Protected"_s;
+    case VpnStage::connecting:
+    case VpnStage::authenticating:
+    case VpnStage::reconnect:
+        return u"Connecting..."_s;
+    default:
+        return u"Not Protected"_s;
+    }
+}
+
+bool HomeScreenModel::_isAdminFailure(const QString &text)
+{
+    static const std::array phrases{u"admin"_s, u"privilege"_s, u"access is denied"_s,
+                                    u"access"_s, u"denied"_s, u"service manager"_s};
+    const QString lower = text.toLower();
+    for (const QString &phrase : phrases) {
+        if (lower.contains(phrase))
+            return true;
+    }
+    return false;
+}
+
+void HomeScreenModel::handleConnect()
+{
+    startDetached(_handleConnect(), u"Connect button"_s);
+}
+
+QCoro::Task<> HomeScreenModel::_handleConnect()
+{
+    QPointer self(this);
+    VpnProvider *vpn = QmlProviders::vpn();
+    ServerProvider *servers = QmlProviders::servers();
+    AuthProvider *auth = QmlProviders::auth();
+    if (!vpn || !servers || !auth)
+        co_return;
+
+    // The decision uses the stage as it was at the press, whatever arrives
+    // while a request is under way.
+    const VpnStage stage = vpn->stage();
+    switch (stage) {
+    case VpnStage::connected:
+    case VpnStage::connecting:
+    case VpnStage::authenticating:
+    case VpnStage::reconnect:
+        try {
+            co_await vpn->disconnect();
+        } catch (const VpnException &failure) {
+            if (self)
+                _showError(failure.message());
+        } catch (const std::exception &failure) {
+            if (self)
+                _showError(QString::fromUtf8(failure.what()));
+        }
+        co_return;
+    default:
+        break;
+    }
+
+    if (!auth->isAuthenticated()) {
+        _showAuthRequiredDialog();
+        co_return;
+    }
+    if (!servers->selectedServer()) {
+        _showError(u"Please select a server first."_s);
+        co_return;
+    }
+    const ServerModel server = *servers->selectedServer();
+    const QString config = server.wireGuardConfig().trimmed();
+    // consoleLine masks the PrivateKey value.
+    consoleLine(u"SERVER CONFIG: "_s + config);
+    if (config.isEmpty()) {
+        _showError(u"Real config not found from server."_s);
+        co_return;
+    }
+
+    QString failureText;
+    try {
+        co_await vpn->connect(server);
+        co_return;
+    } catch (const VpnException &failure) {
+        failureText = failure.message();
+    } catch (const std::exception &failure) {
+        failureText = QString::fromUtf8(failure.what());
+    }
+    if (!self)
+        co_return;
+    if (_isAdminFailure(failureText))
+        _showAdminDialog();
+    else
+        _showError(failureText);
+}
+
+void HomeScreenModel::_showError(const QString &message)
+{
+    Q_EMIT errorShown(message);
+}
+
+void HomeScreenModel::_showAdminDialog()
+{
+    Q_EMIT adminDialogRequested();
+}
+
+void HomeScreenModel::_showAuthRequiredDialog()
+{
+    Q_EMIT authRequiredDialogRequested();
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Korvi
+
+// The root of the user interface: the page stack with the home screen, the
+// snack-bar host, and the sign-in dialog on request.
+Item {
+    id: app
+    objectName: "korviVpnApp"
+
+    Material.theme: Material.Dark
+    Material.accent: AppTheme.accent
+    Material.primary: AppTheme.accent
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.textPrimary
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    StackView {
+        id: stack
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: HomeScreen {}
+    }
+
+    SnackBarHost {
+        id: snackBars
+        objectName: "snackBarHost"
+        z: 10
+    }
+
+    Component {
+        id: authDialog
+        AuthDialog {
+            onClosed: destroy()
+        }
+    }
+
+    Component {
+        id: serverSelection
+        ServerSelectionScreen {}
+    }
+
+    Connections {
+        target: Navigator
+        function onAuthDialogRequested() { authDialog.createObject(app).open() }
+        function onSnackBarRequested(text, isError) { snackBars.show(text, isError) }
+        function onServerSelectionRequested() { stack.push(serverSelection) }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+}

@@ -1,0 +1,269 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Korvi
+
+// The home page: status, connect button in its rings, stage caption, timer,
+// last error and the chosen server.
+Item {
+    id: home
+    objectName: "homeScreen"
+
+    HomeScreenModel {
+        id: model
+        onErrorShown: (message) => Navigator.showErrorSnackBar(message)
+        onAdminDialogRequested: adminDialog.createObject(home).open()
+        onAuthRequiredDialogRequested: loginRequiredDialog.createObject(home).open()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    CustomTitleBar {
+        id: titleBar
+        objectName: "homeTitleBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 2
+        menuAction: () => drawer.open()
+    }
+
+    AppDrawer {
+        id: drawer
+        parent: home
+        y: 0
+        height: home.height
+    }
+
+    Item {
+        id: body
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        Shape {
+            anchors.fill: parent
+            ShapePath {
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: body.width / 2
+                    centerY: 0
+                    centerRadius: 1.2 * Math.min(body.width, body.height)
+                    focalX: centerX
+                    focalY: centerY
+                    GradientStop { position: 0; color: Qt.tint(AppTheme.background, AppTheme.alpha(AppTheme.glowBlue, 0.8)) }
+                    GradientStop { position: 1; color: AppTheme.background }
+                }
+                PathPolyline {
+                    path: [Qt.point(0, 0), Qt.point(body.width, 0), Qt.point(body.width, body.height),
+                           Qt.point(0, body.height), Qt.point(0, 0)]
+                }
+            }
+        }
+
+        Image {
+            anchors.centerIn: parent
+            source: "qrc:/assets/images/world_map.png"
+            fillMode: Image.PreserveAspectFit
+            width: Math.min(implicitWidth, body.width)
+            height: Math.min(implicitHeight, body.height)
+            opacity: 0.12
+            smooth: true
+            mipmap: true
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.centerIn: parent
+            width: Math.max(0, Math.min(560, body.width) - 64)
+            spacing: 0
+
+            StatusPill {
+                objectName: "statusPill"
+                Layout.alignment: Qt.AlignHCenter
+                connected: model.connected
+                label: model.pillLabel
+            }
+
+            Item { implicitHeight: 24 }
+
+            OrbitalRings {
+                objectName: "orbitalRings"
+                Layout.alignment: Qt.AlignHCenter
+                active: model.ringsActive
+
+                ConnectButton {
+                    objectName: "connectButton"
+                    connected: model.connected
+                    busy: VpnProvider.isBusy
+                    onPressed: model.handleConnect()
+                }
+            }
+
+            Item { implicitHeight: 20 }
+
+            // The caption cross-fades on every stage change, also when the
+            // text stays the same.
+            Item {
+                id: caption
+                objectName: "stageCaption"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: Math.max(captionA.implicitWidth, captionB.implicitWidth)
+                implicitHeight: captionA.implicitHeight
+                property bool showA: true
+                property int stage: model.stage
+                Component.onCompleted: captionA.text = model.stageLabel
+                onStageChanged: {
+                    if (showA)
+                        captionB.text = model.stageLabel
+                    else
+                        captionA.text = model.stageLabel
+                    showA = !showA
+                }
+
+                Text {
+                    id: captionA
+                    objectName: "stageCaptionA"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    opacity: caption.showA ? 1 : 0
+                    color: AppTheme.textMuted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    Behavior on opacity { NumberAnimation { duration: 300 } }
+                }
+                Text {
+                    id: captionB
+                    objectName: "stageCaptionB"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    opacity: caption.showA ? 0 : 1
+                    color: AppTheme.textMuted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    Behavior on opacity { NumberAnimation { duration: 300 } }
+                }
+            }
+
+            Item { implicitHeight: 16 }
+
+            ConnectionTimer {
+                objectName: "connectionTimer"
+                Layout.alignment: Qt.AlignHCenter
+                elapsed: VpnProvider.elapsed
+                connected: model.connected
+            }
+
+            Item {
+                visible: VpnProvider.errorMessage !== ""
+                implicitHeight: 20
+            }
+
+            Rectangle {
+                objectName: "errorBox"
+                visible: VpnProvider.errorMessage !== ""
+                Layout.fillWidth: true
+                implicitHeight: errorRow.implicitHeight + 28
+                radius: 14
+                color: AppTheme.alpha(AppTheme.error, 0.08)
+                border.width: 1
+                border.color: AppTheme.alpha(AppTheme.error, 0.35)
+
+                RowLayout {
+                    id: errorRow
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 10
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignTop
+                        name: "error_outline"
+                        size: 18
+                        color: AppTheme.errorLight
+                    }
+                    Text {
+                        objectName: "errorBoxText"
+                        Layout.fillWidth: true
+                        text: VpnProvider.errorMessage
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.4
+                        color: AppTheme.errorLight
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            Item { implicitHeight: 40 }
+
+            ServerCard {
+                objectName: "serverCard"
+                Layout.fillWidth: true
+                hasServer: ServerProvider.hasSelectedServer
+                country: ServerProvider.selectedServerCountry
+                countryCode: ServerProvider.selectedCountryCode
+                pingText: ServerProvider.selectedPingText
+                authRequired: ServerProvider.authRequired
+                loading: ServerProvider.isLoading
+                onTapped: {
+                    if (ServerProvider.authRequired)
+                        Navigator.showAuthDialog()
+                    else
+                        Navigator.pushServerSelection()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: adminDialog
+        InfoDialog {
+            objectName: "adminDialog"
+            iconName: "admin_panel_settings"
+            title: "Admin Required"
+            body: "WireGuard requires administrator privileges on Windows.\n\n"
+                  + "Please close the app, right-click the icon, and select \"Run as administrator\"."
+            onClosed: destroy()
+            FilledButton {
+                text: "OK"
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 10
+                bottomPadding: 10
+                onClicked: close()
+            }
+        }
+    }
+
+    Component {
+        id: loginRequiredDialog
+        InfoDialog {
+            id: loginDialog
+            objectName: "loginRequiredDialog"
+            iconName: "lock_outline"
+            title: "Login Required"
+            body: "Please login to connect to the VPN and access secure premium servers."
+            onClosed: destroy()
+            TextLinkButton {
+                objectName: "loginRequiredCancel"
+                text: "Cancel"
+                onClicked: loginDialog.close()
+            }
+            FilledButton {
+                objectName: "loginRequiredLogin"
+                text: "Login"
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 10
+                bottomPadding: 10
+                onClicked: {
+                    loginDialog.close()
+                    Navigator.showAuthDialog()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import Korvi
+
+// The page on which the user picks a server; pull the list down to reload.
+Rectangle {
+    id: page
+    objectName: "serverSelectionScreen"
+
+    color: AppTheme.background
+
+    ServerSelectionModel {
+        id: selection
+        onCloseRequested: Navigator.pop()
+    }
+
+    CustomTitleBar {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 2
+        backAction: () => Navigator.pop()
+    }
+
+    Item {
+        id: body
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(600, page.width)
+
+        ProgressRing {
+            objectName: "serverListProgress"
+            anchors.centerIn: parent
+            visible: selection.isLoading && !selection.hasServers
+            color: AppTheme.accent
+        }
+
+        Text {
+            objectName: "noServersText"
+            anchors.centerIn: parent
+            visible: !selection.isLoading && !selection.hasServers
+            text: "No servers available."
+            color: AppTheme.textMuted
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+        }
+
+        ListView {
+            id: list
+            objectName: "serverList"
+            anchors.fill: parent
+            anchors.margins: 16
+            visible: selection.hasServers
+            spacing: 10
+            clip: true
+            model: selection.servers
+            boundsBehavior: Flickable.DragOverBounds
+            readonly property real pull: Math.max(0, -contentY + originY)
+            readonly property real threshold: 80
+
+            onDragEnded: {
+                if (pull >= threshold && !selection.refreshing)
+                    selection.refresh()
+            }
+
+            delegate: ServerTile {
+                required property int index
+                required property var model
+                width: ListView.view.width
+                objectName: "serverTile_" + index
+                country: model.country
+                name: model.name
+                countryCode: model.countryCode
+                pingText: model.ping
+                selected: model.selected
+                onTapped: selection.pick(index)
+            }
+        }
+
+        // The reload indicator follows the pull, then stays while reloading.
+        Rectangle {
+            objectName: "refreshIndicator"
+            width: 40
+            height: 40
+            radius: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: selection.refreshing ? 24 : Math.min(list.pull, list.threshold) - height + 16
+            visible: selection.hasServers && (selection.refreshing || list.pull > 0)
+            color: AppTheme.surface
+            border.width: 1
+            border.color: AppTheme.alpha(AppTheme.accent, 0.2)
+            ProgressRing {
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                strokeWidth: 2.5
+                color: AppTheme.accent
+                rotation: selection.refreshing ? 0 : list.pull * 3
+            }
+        }
+    }
+
+    Component.onCompleted: Qt.callLater(selection.firstLoadCheck)
+}

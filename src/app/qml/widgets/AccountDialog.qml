@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvi
+
+// "My Account": the signed-in address and the sign-out button.
+Popup {
+    id: dialog
+    objectName: "accountDialog"
+
+    property string email
+    signal signOutRequested()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 380, 380)
+    modal: true
+    dim: true
+    focus: true
+    padding: 24
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+
+    Overlay.modal: Rectangle { color: "#80000000" }
+
+    background: Rectangle {
+        color: AppTheme.surface
+        radius: 18
+        border.width: 1
+        border.color: AppTheme.alpha(AppTheme.accent, 0.3)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 18
+
+        RowLayout {
+            spacing: 10
+            MaterialIcon { name: "account_circle"; size: 22; color: AppTheme.accent }
+            Text {
+                text: "My Account"
+                color: AppTheme.textPrimary
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+        }
+
+        ColumnLayout {
+            spacing: 4
+            Text {
+                text: "Signed in as"
+                color: AppTheme.textMuted
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+            }
+            Text {
+                objectName: "accountEmail"
+                Layout.fillWidth: true
+                text: dialog.email
+                elide: Text.ElideRight
+                color: AppTheme.accent
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            TextLinkButton {
+                text: "Close"
+                onClicked: dialog.close()
+            }
+            FilledButton {
+                objectName: "accountSignOut"
+                text: "Sign Out"
+                iconName: "logout"
+                iconSize: 16
+                fill: AppTheme.red800
+                foreground: "white"
+                leftPadding: 18
+                rightPadding: 18
+                topPadding: 10
+                bottomPadding: 10
+                onClicked: dialog.signOutRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,214 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvi
+
+// The side panel: product title, account status, web links and the account
+// button. Its content (and view-model) exists only while the panel is open.
+Drawer {
+    id: drawer
+    objectName: "appDrawer"
+
+    edge: Qt.LeftEdge
+    width: 300
+    height: parent ? parent.height : 0
+    padding: 0
+
+    Overlay.modal: Rectangle { color: "#8A000000" }
+
+    background: Rectangle {
+        color: AppTheme.surface
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            color: "#3000F5D4"
+        }
+    }
+
+    contentItem: Loader {
+        active: drawer.visible
+        sourceComponent: panel
+    }
+
+    Component {
+        id: panel
+
+        ColumnLayout {
+            spacing: 0
+
+            AppDrawerModel {
+                id: model
+                onCloseRequested: drawer.close()
+                onMessageShown: (message) => Navigator.showSnackBar(message)
+            }
+            SignOutAction {
+                id: signOut
+                onCloseRequested: drawer.close()
+                onSignedOut: (message) => Navigator.showSnackBar(message)
+                onFailed: (message) => Navigator.showErrorSnackBar(message)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 24
+                Layout.topMargin: 32
+                spacing: 8
+
+                Row {
+                    Text {
+                        text: "PELM "
+                        color: AppTheme.accent
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 22
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.8
+                    }
+                    Text {
+                        text: "ZUDORIDOR"
+                        color: AppTheme.textPrimary
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 22
+                        font.weight: Font.Medium
+                        font.letterSpacing: 0.8
+                    }
+                }
+                Text {
+                    objectName: "drawerHeaderText"
+                    Layout.fillWidth: true
+                    text: model.headerText
+                    elide: Text.ElideRight
+                    color: AppTheme.textMuted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                }
+                Rectangle {
+                    objectName: "premiumBadge"
+                    visible: model.isAuthenticated
+                    Layout.topMargin: 6
+                    width: badgeRow.implicitWidth + 20
+                    height: badgeRow.implicitHeight + 10
+                    radius: height / 2
+                    color: AppTheme.alpha(AppTheme.accentGreen, 0.10)
+                    border.width: 1
+                    border.color: AppTheme.alpha(AppTheme.accentGreen, 0.4)
+                    Row {
+                        id: badgeRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Rectangle {
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: AppTheme.accentGreen
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: "Connected to Premium"
+                            color: AppTheme.accentGreen
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                height: 1
+                color: AppTheme.alpha(AppTheme.accent, 0.12)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                spacing: 8
+
+                DrawerTile {
+                    objectName: "clientAreaTile"
+                    Layout.fillWidth: true
+                    icon: "dashboard"
+                    outlined: true
+                    title: "Client Area"
+                    subtitle: "Billing & account portal"
+                    onTapped: model.openClientArea()
+                }
+                DrawerTile {
+                    objectName: "webmailTile"
+                    Layout.fillWidth: true
+                    icon: "mail_outline"
+                    title: "Webmail"
+                    subtitle: model.webmailHost
+                    onTapped: model.openWebmail()
+                }
+            }
+
+            Item { Layout.fillHeight: true }
+
+            Rectangle {
+                visible: model.isAuthenticated
+                Layout.fillWidth: true
+                height: 1
+                color: AppTheme.alpha(AppTheme.accent, 0.12)
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                implicitHeight: model.isAuthenticated ? signOutButton.implicitHeight : loginButton.implicitHeight
+
+                AbstractButton {
+                    id: signOutButton
+                    objectName: "drawerSignOut"
+                    visible: model.isAuthenticated
+                    width: parent.width
+                    topPadding: 14
+                    bottomPadding: 14
+                    hoverEnabled: true
+                    contentItem: Item {
+                        implicitWidth: signOutRow.implicitWidth
+                        implicitHeight: signOutRow.implicitHeight
+                        Row {
+                            id: signOutRow
+                            spacing: 8
+                            anchors.centerIn: parent
+                            MaterialIcon { name: "logout"; size: 18; color: AppTheme.textMuted }
+                            Text {
+                                text: "Sign Out"
+                                color: AppTheme.textMuted
+                                font.family: AppTheme.fontFamily
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 12
+                        color: signOutButton.hovered ? AppTheme.alpha(AppTheme.accent, 0.06) : "transparent"
+                        border.width: 1
+                        border.color: AppTheme.alpha(AppTheme.accent, 0.3)
+                    }
+                    onClicked: signOut.signOut()
+                }
+
+                FilledButton {
+                    id: loginButton
+                    objectName: "drawerLogin"
+                    visible: !model.isAuthenticated
+                    width: parent.width
+                    text: "Login to Account"
+                    iconName: "login"
+                    iconSize: 18
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.5
+                    onClicked: {
+                        drawer.close()
+                        Navigator.showAuthDialog()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvi
+
+// The window's own title bar: leading menu or back button, the title as the
+// drag handle, the account control and the three window buttons.
+Rectangle {
+    id: bar
+
+    property var menuAction: null
+    property var backAction: null
+
+    height: 48
+    color: AppTheme.surface
+
+    TitleBarModel { id: model }
+
+    SignOutAction {
+        id: signOut
+        onSignedOut: (message) => Navigator.showSnackBar(message)
+        onFailed: (message) => Navigator.showErrorSnackBar(message)
+    }
+
+    Component {
+        id: accountDialog
+        AccountDialog {
+            email: model.accountEmailText
+            onSignOutRequested: { close(); signOut.signOut() }
+            onClosed: destroy()
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TitleBarIconButton {
+            objectName: "backButton"
+            visible: bar.backAction !== null
+            icon: "arrow_back_ios_new"
+            iconSize: 16
+            tooltip: "Back"
+            onClicked: bar.backAction()
+        }
+        TitleBarIconButton {
+            objectName: "menuButton"
+            visible: bar.backAction === null && bar.menuAction !== null
+            icon: "menu"
+            iconSize: 20
+            tooltip: "Menu"
+            onClicked: bar.menuAction()
+        }
+
+        Item {
+            id: dragArea
+            objectName: "titleDragArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Row {
+                anchors.centerIn: parent
+                Text {
+                    text: "PELM "
+                    color: AppTheme.accent
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: Font.Black
+                    font.letterSpacing: 0.8
+                }
+                Text {
+                    text: "ZUDORIDOR"
+                    color: AppTheme.textPrimary
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.8
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                property point pressPoint
+                property bool dragging: false
+                onPressed: (mouse) => { pressPoint = Qt.point(mouse.x, mouse.y); dragging = false }
+                onPositionChanged: (mouse) => {
+                    if (!dragging && pressed
+                            && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) > 4) {
+                        dragging = true
+                        model.startDrag()
+                    }
+                }
+                onDoubleClicked: model.titleDoubleClicked()
+            }
+        }
+
+        TitleBarIconButton {
+            objectName: "loginButton"
+            visible: !model.isAuthenticated
+            icon: "account_circle"
+            outlined: true
+            iconSize: 20
+            tooltip: "Login"
+            onClicked: Navigator.showAuthDialog()
+        }
+        TitleBarIconButton {
+            objectName: "accountChip"
+            visible: model.isAuthenticated
+            initial: model.accountInitial
+            tooltip: model.accountTooltip
+            borderOpacity: 0.25
+            onClicked: accountDialog.createObject(bar).open()
+        }
+
+        Item { width: 4 }
+
+        WinBtn {
+            objectName: "minimizeButton"
+            kind: WindowButtonGlyph.Minimize
+            tooltip: "Minimize"
+            onClicked: model.minimize()
+        }
+        WinBtn {
+            objectName: "maximizeButton"
+            kind: model.middleKind
+            tooltip: model.middleTooltip
+            onClicked: model.toggleMaximize()
+        }
+        WinBtn {
+            objectName: "closeButton"
+            kind: WindowButtonGlyph.Close
+            tooltip: "Close"
+            onClicked: model.close()
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: AppTheme.alpha(AppTheme.accent, 0.15)
+    }
+}

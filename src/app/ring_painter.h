@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QQuickPaintedItem>
+#include <QSizeF>
+
+class QPainter;
+
+// One dashed circle of the orbital rings around the connect button.
+class RingPainter
+{
+public:
+    QColor color;
+    qreal strokeWidth = 1;
+    qreal dashLength = 0;
+    qreal gapLength = 0;
+
+    // Dashes spread evenly over a circle of the given radius; 0 when not even
+    // one dash and one gap fit.
+    int dashCount(qreal radius) const;
+    void paint(QPainter &canvas, const QSizeF &size) const;
+    bool shouldRepaint(const RingPainter &oldPainter) const;
+};
+
+// The QML item that hosts a RingPainter. Rotation is applied to the item, so a
+// turn of the ring never repaints it.
+class RingCanvas : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY changed)
+    Q_PROPERTY(qreal dashLength READ dashLength WRITE setDashLength NOTIFY changed)
+    Q_PROPERTY(qreal gapLength READ gapLength WRITE setGapLength NOTIFY changed)
+
+public:
+    explicit RingCanvas(QQuickItem *parent = nullptr);
+
+    QColor color() const { return m_painter.color; }
+    qreal strokeWidth() const { return m_painter.strokeWidth; }
+    qreal dashLength() const { return m_painter.dashLength; }
+    qreal gapLength() const { return m_painter.gapLength; }
+    void setColor(const QColor &color);
+    void setStrokeWidth(qreal width);
+    void setDashLength(qreal length);
+    void setGapLength(qreal length);
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void replacePainter(const RingPainter &painter);
+
+    RingPainter m_painter;
+};

@@ -1,0 +1,144 @@
+#include "window_manager.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+namespace {
+WindowManager *s_instance = nullptr;
+}
+
+WindowManager::WindowManager(QObject *parent)
+    : QObject(parent)
+{
+    s_instance = this;
+}
+
+WindowManager::~WindowManager()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+WindowManager *WindowManager::instance()
+{
+    return s_instance;
+}
+
+WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+void WindowManager::ensureInitialized(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (m_window) {
+        connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::onWindowStateChanged);
+        m_wasMaximized = m_window->windowStates().testFlag(Qt::WindowMaximized);
+    }
+}
+
+QCoro::Task<> WindowManager::waitUntilReadyToShow(WindowOptions options)
+{
+    if (!m_window)
+        co_return;
+    Qt::WindowFlags flags = Qt::Window;
+    if (options.titleBarHidden)
+        flags |= Qt::FramelessWindowHint;
+    else if (!options.windowButtonsVisible)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    else
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                 | Qt::WindowCloseButtonHint;
+    if (options.skipTaskbar)
+        flags |= Qt::Tool;
+    m_window->setFlags(flags);
+    if (options.backgroundColor.isValid()) {
+        if (options.backgroundColor.alpha() < 255) {
+            QSurfaceFormat format = m_window->format();
+            format.setAlphaBufferSize(8);
+            m_window->setFormat(format);
+        }
+        m_window->setColor(options.backgroundColor);
+    }
+    if (!options.minimumSize.isEmpty())
+        m_window->setMinimumSize(options.minimumSize);
+    if (!options.size.isEmpty())
+        m_window->resize(options.size);
+    if (options.center) {
+        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame(QPoint(), m_window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->setPosition(frame.topLeft());
+        }
+    }
+    m_window->setTitle(options.title);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManager::isMaximized()
+{
+    co_return m_window && m_window->windowStates().testFlag(Qt::WindowMaximized);
+}
+
+void WindowManager::show()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->requestActivate();
+}
+
+void WindowManager::maximize()
+{
+    if (m_window)
+        m_window->showMaximized();
+}
+
+void WindowManager::unmaximize()
+{
+    if (m_window)
+        m_window->showNormal();
+}
+
+void WindowManager::minimize()
+{
+    if (m_window)
+        m_window->showMinimized();
+}
+
+void WindowManager::close()
+{
+    if (m_window)
+        m_window->close();
+}
+
+void WindowManager::startDragging()
+{
+    if (m_window)
+        m_window->startSystemMove();
+}
+
+void WindowManager::onWindowStateChanged(Qt::WindowState state)
+{
+    // Minimising a maximised window is not an unmaximise: the flag only
+    // follows changes between maximised and normal.
+    if (state == Qt::WindowMinimized)
+        return;
+    const bool nowMaximized = state == Qt::WindowMaximized || state == Qt::WindowFullScreen;
+    if (nowMaximized == m_wasMaximized)
+        return;
+    m_wasMaximized = nowMaximized;
+    if (nowMaximized)
+        Q_EMIT maximized();
+    else
+        Q_EMIT unmaximized();
+}

@@ -1,0 +1,108 @@
+// Runs the tst_*.qml files of this folder with the app's providers built as
+// the program builds them, over a scripted tunnel and a local HTTPS panel.
+
+#include "navigator.h"
+#include "providers/auth_provider.h"
+#include "providers/server_provider.h"
+#include "providers/vpn_provider.h"
+#include "services/storage_service.h"
+#include "temp_home.h"
+#include "test_ui_harness.h"
+#include "ui_setup.h"
+#include "window_manager.h"
+
+#include <QCoroTask>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(KorviPlugin)
+
+using namespace Qt::Literals::StringLiterals;
+
+// What the QML tests can do to the state holders between steps.
+class QmlHarness : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QmlHarness(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    // A fresh app state for the next engine (one per test file): new
+    // preferences, demonstration servers, signed out.
+    bool reset()
+    {
+        m_ui.reset();
+        m_ui = std::make_unique<UiHarness>(m_home.path() + u"/prefs-%1.ini"_s.arg(++m_runs));
+        return m_ui->settle();
+    }
+    // The network objects must go while the application still exists.
+    void shutdown() { m_ui.reset(); }
+
+    Q_INVOKABLE void signIn(const QString &email) { m_ui->signIn(email); }
+    Q_INVOKABLE void signOut() { QCoro::waitFor(m_ui->app->auth->logout()); }
+    Q_INVOKABLE void setStage(int stage) { m_ui->app->vpnProvider->_setStage(static_cast<VpnStage>(stage)); }
+    // The next server list answers: refused, or the given JSON.
+    Q_INVOKABLE void refuseServerList() { answerServers(401, "{}"); }
+    Q_INVOKABLE void serveServerList(const QString &json) { answerServers(200, json.toUtf8()); }
+    Q_INVOKABLE bool reloadServers()
+    {
+        QCoro::waitFor(m_ui->app->servers->loadServers());
+        return !m_ui->app->servers->isLoading();
+    }
+
+private:
+    void answerServers(int status, const QByteArray &body)
+    {
+        m_ui->server.answer(u"/api/servers?per_page=200"_s, FixtureReply{status, body});
+    }
+
+    TempHome m_home;
+    int m_runs = 0;
+    std::unique_ptr<UiHarness> m_ui;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        prepareQmlEngine(*engine);
+        qmlRegisterSingletonInstance("KorviTest", 1, 0, "Harness", &m_harness);
+        m_harness.reset();
+    }
+
+    void cleanupTestCase() { m_harness.shutdown(); }
+
+private:
+    WindowManager m_windows;
+    Navigator m_navigator;
+    QmlHarness m_harness;
+};
+
+// Qt Quick keeps the textures of decoded images in scene-graph caches that it
+// does not free before exit; LeakSanitizer (when built in) would report them
+// for every Image. Matching them needs full allocation stacks, as Qt's
+// libraries have no frame pointers.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:QQuickPixmap::load\n"
+           "leak:QSGRenderContext::textureForFactory\n"
+           "leak:QQuickImage::updatePaintNode\n";
+}
+
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+QUICK_TEST_MAIN_WITH_SETUP(korvi_views, Setup)
+
+#include "test_qml_views.moc"

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Korvi
+import KorviTest
+
+TestCase {
+    id: testCase
+    name: "Views"
+    width: 1280
+    height: 800
+    visible: true
+    when: windowShown
+
+    property var app: null
+    // The stage caption on its way in (the other one is fading out).
+    readonly property string caption: {
+        const holder = app ? findChild(app, "stageCaption") : null
+        if (!holder)
+            return ""
+        return holder.showA ? findChild(app, "stageCaptionA").text : findChild(app, "stageCaptionB").text
+    }
+
+    Component {
+        id: appComponent
+        KorviVpnApp {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function popup(name) {
+        return findChild(app, name)
+    }
+
+    function init() {
+        failOnWarning(/.+/)
+        Harness.signOut()
+        Harness.setStage(0)
+        tryVerify(() => !ServerProvider.isLoading, 10000)
+        app = createTemporaryObject(appComponent, testCase)
+        verify(app !== null)
+        waitForRendering(app)
+    }
+
+    function test_home_follows_stage() {
+        const pill = findChild(app, "pillLabel")
+        const timer = findChild(app, "timerText")
+        compare(pill.text, "Not Protected")
+        compare(caption, "Tap to connect")
+        compare(timer.text, "00:00:00")
+        compare(findChild(app, "ringLayer").opacity, 0)
+
+        Harness.setStage(1)
+        compare(pill.text, "Connecting...")
+        tryCompare(testCase, "caption", "Connecting...")
+
+        Harness.setStage(3)
+        compare(pill.text, "Protected")
+        tryCompare(findChild(app, "ringLayer"), "opacity", 1, 3000)
+        tryCompare(timer, "text", "00:00:01", 5000)
+
+        Harness.setStage(6)
+        compare(pill.text, "Not Protected")
+        compare(timer.text, "00:00:00")
+        tryCompare(testCase, "caption", "No Internet")
+    }
+
+    function test_connect_signed_out_asks_for_login() {
+        mouseClick(findChild(app, "connectTouch"))
+        tryVerify(() => popup("loginRequiredDialog") !== null && popup("loginRequiredDialog").opened)
+        const dialog = popup("loginRequiredDialog")
+        compare(findChild(dialog, "dialogTitle").text, "Login Required")
+
+        // "Login" leaves exactly one dialog: the sign-in dialog.
+        mouseClick(findChild(dialog, "loginRequiredLogin"))
+        tryVerify(() => popup("authDialog") !== null && popup("authDialog").opened)
+        tryVerify(() => popup("loginRequiredDialog") === null)
+    }
+
+    function test_sign_in_dialog_validates() {
+        mouseClick(findChild(app, "loginButton"))
+        tryVerify(() => popup("authDialog") !== null && popup("authDialog").opened)
+        const dialog = popup("authDialog")
+        mouseClick(findChild(dialog, "signInButton"))
+        tryCompare(findChild(dialog, "emailField"), "errorText", "Email is required")
+        compare(findChild(dialog, "passwordField").errorText, "Password is required")
+        verify(!findChild(dialog, "authErrorBanner").visible)
+
+        mouseClick(findChild(dialog, "authClose"))
+        tryVerify(() => popup("authDialog") === null)
+    }
+
+    function test_server_card_opens_selection() {
+        mouseClick(findChild(app, "serverCardTouch"))
+        const stack = findChild(app, "navigator")
+        tryCompare(stack, "depth", 2)
+        tryCompare(stack, "busy", false)
+        tryVerify(() => findChild(app, "serverTile_2") !== null)
+        mouseClick(findChild(app, "serverTile_2"))
+        tryCompare(stack, "depth", 1, 3000)
+    }
+
+    function test_title_bar_account_control() {
+        verify(findChild(app, "loginButton").visible)
+        verify(!findChild(app, "accountChip").visible)
+        Harness.signIn("zoe@example.org")
+        verify(!findChild(app, "loginButton").visible)
+        const chip = findChild(app, "accountChip")
+        verify(chip.visible)
+        compare(findChild(chip, "accountInitial").text, "Z")
+        compare(chip.tooltip, "zoe@example.org")
+        mouseClick(chip)
+        tryVerify(() => popup("accountDialog") !== null && popup("accountDialog").opened)
+        compare(findChild(popup("accountDialog"), "accountEmail").text, "zoe@example.org")
+    }
+
+    function test_drawer_variants() {
+        mouseClick(findChild(app, "menuButton"))
+        const drawer = findChild(app, "appDrawer")
+        tryCompare(drawer, "position", 1, 3000)
+        compare(findChild(app, "drawerHeaderText").text, "Premium VPN Service")
+        verify(findChild(app, "drawerLogin").visible)
+        verify(!findChild(app, "premiumBadge").visible)
+        drawer.close()
+        tryCompare(drawer, "position", 0, 3000)
+        tryCompare(drawer, "visible", false, 3000)
+
+        Harness.signIn("user@example.org")
+        // A second press on the same spot would count as a double click.
+        findChild(app, "menuButton").clicked()
+        tryCompare(drawer, "position", 1, 3000)
+        tryVerify(() => findChild(app, "drawerHeaderText").text === "user@example.org")
+        verify(findChild(app, "premiumBadge").visible)
+        verify(findChild(app, "drawerSignOut").visible)
+        verify(!findChild(app, "drawerLogin").visible)
+    }
+}

@@ -1,0 +1,58 @@
+#include "test_ui_harness.h"
+
+#include "providers/auth_provider.h"
+#include "providers/server_provider.h"
+#include "qml_providers.h"
+#include "services/storage_service.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+UiHarness::UiHarness(const QString &preferencesFile, SimulatedTunnel::Script script)
+{
+    auto component = std::make_unique<SimulatedTunnel>(std::move(script));
+    tunnel = component.get();
+    ProviderAppOptions options;
+    options.hosts = server.hosts();
+    options.requestTimeout = std::chrono::seconds(10);
+    options.preferencesFile = preferencesFile;
+    app = buildProviderApp(std::move(component), std::move(options));
+    QmlProviders::install(*app, server.hosts());
+}
+
+UiHarness::~UiHarness()
+{
+    // A request cut off by tearing the client down would leave its coroutine
+    // suspended for good; the app never does that, so neither do the tests.
+    if (!QTest::qWaitFor([this] { return !app->servers->isLoading(); }, 20000))
+        qWarning("a server load was still running when the harness went away");
+    QmlProviders::clear();
+}
+
+bool UiHarness::settle()
+{
+    return QTest::qWaitFor([this] { return !app->servers->isLoading() && !app->servers->servers().isEmpty(); },
+                           20000);
+}
+
+void UiHarness::signIn(const QString &email)
+{
+    QCoro::waitFor(app->storage->saveToken(u"stored-token"_s));
+    QCoro::waitFor(app->storage->saveEmail(email));
+    QCoro::waitFor(app->auth->checkSession());
+}
+
+void UiHarness::answerLogin(int status, const QByteArray &body, std::chrono::milliseconds delay)
+{
+    server.answer(u"/public/api/login"_s, FixtureReply{status, body, "application/json", delay});
+}
+
+int UiHarness::serverListRequests() const
+{
+    int count = 0;
+    for (const QString &target : server.targets())
+        count += target.contains(u"servers"_s) ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,609 @@
+#include "app_drawer_model.h"
+#include "auth_dialog_model.h"
+#include "home_screen_model.h"
+#include "providers/auth_provider.h"
+#include "providers/server_list_model.h"
+#include "providers/server_provider.h"
+#include "providers/vpn_provider.h"
+#include "server_selection_model.h"
+#include "services/storage_service.h"
+#include "sign_out.h"
+#include "temp_home.h"
+#include "test_printers.h"
+#include "test_ui_harness.h"
+#include "title_bar_model.h"
+#include "url_launcher.h"
+#include "utils/console.h"
+#include "window_manager.h"
+
+#include <QCoroTimer>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(VpnStage)
+
+namespace {
+
+const QByteArray kTokenReply = R"({"token":"issued-token"})";
+const QString kDummyPrivateKey = u"Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone="_s;
+
+// What the home screen asked for after one press.
+struct Outcome {
+    QStringList errors;
+    int adminDialogs = 0;
+    int loginDialogs = 0;
+};
+
+struct HomeProbe {
+    explicit HomeProbe(HomeScreenModel &model)
+    {
+        QObject::connect(&model, &HomeScreenModel::errorShown, &model,
+                         [this](const QString &text) { outcome.errors.append(text); });
+        QObject::connect(&model, &HomeScreenModel::adminDialogRequested, &model, [this] { ++outcome.adminDialogs; });
+        QObject::connect(&model, &HomeScreenModel::authRequiredDialogRequested, &model,
+                         [this] { ++outcome.loginDialogs; });
+    }
+    Outcome outcome;
+};
+
+// Records the URLs handed to the desktop's https handler.
+class BrowserStub : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+class UiViewModelsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString nextPreferences() { return m_home.path() + u"/prefs-%1.ini"_s.arg(++m_runs); }
+
+    TempHome m_home;
+    int m_runs = 0;
+
+private Q_SLOTS:
+    void cleanup();
+
+    void connectDecision_data();
+    void connectDecision();
+    void connectFailure_data();
+    void connectFailure();
+    void connectLogsConfigWithoutPrivateKey();
+    void connectFailureAfterViewGoneShowsNothing();
+
+    void submitRunsValidatorsFirst();
+    void submitOutcome_data();
+    void submitOutcome();
+    void submitSendsTrimmedEmailAndPasswordAsTyped();
+    void resubmitHidesBannerAtOnce();
+    void closedWhileWaitingLeavesSignInToSession();
+
+    void signOutSequence();
+
+    void drawerHeader_data();
+    void drawerHeader();
+    void drawerLaunch_data();
+    void drawerLaunch();
+    void drawerLaunchAnswerAfterCloseIsDropped();
+    void drawerLaunchesThroughDesktopServices();
+
+    void firstLoadCheck();
+    void pickSelectsAndCloses();
+
+    void titleBarFollowsWindowState();
+};
+
+void UiViewModelsTest::cleanup()
+{
+    UrlLauncher::setOpener({});
+}
+
+void UiViewModelsTest::connectDecision_data()
+{
+    QTest::addColumn<VpnStage>("stage");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("expected");
+
+    for (VpnStage stage : {VpnStage::connected, VpnStage::connecting, VpnStage::authenticating, VpnStage::reconnect}) {
+        const QString name = stageName(stage);
+        QTest::addRow("%s, signed out: disconnects", qPrintable(name)) << stage << false << u"none"_s << u"stop"_s;
+        QTest::addRow("%s, signed in: disconnects", qPrintable(name)) << stage << true << u"demo"_s << u"stop"_s;
+    }
+    for (VpnStage stage : {VpnStage::disconnected, VpnStage::disconnecting, VpnStage::noConnection, VpnStage::exiting}) {
+        const QString name = stageName(stage);
+        QTest::addRow("%s, signed out, no server: login dialog", qPrintable(name))
+            << stage << false << u"none"_s << u"login"_s;
+        QTest::addRow("%s, signed out, server: login dialog", qPrintable(name))
+            << stage << false << u"demo"_s << u"login"_s;
+        QTest::addRow("%s, signed in, no server", qPrintable(name))
+            << stage << true << u"none"_s << u"Please select a server first."_s;
+        QTest::addRow("%s, signed in, empty config", qPrintable(name))
+            << stage << true << u"empty"_s << u"Real config not found from server."_s;
+        QTest::addRow("%s, signed in, server: connects", qPrintable(name))
+            << stage << true << u"demo"_s << u"start"_s;
+    }
+}
+
+void UiViewModelsTest::connectDecision()
+{
+    QFETCH(VpnStage, stage);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+
+    UiHarness ui(nextPreferences());
+    if (server == u"none"_s) {
+        // A refused list leaves the catalogue empty with nothing chosen.
+        for (const QString &target : {u"/api/servers?per_page=200"_s})
+            ui.server.answer(target, FixtureReply{401, R"({"message":"Unauthenticated."})"});
+        QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired(); }, 20000));
+    } else {
+        QVERIFY(ui.settle());
+    }
+    if (server == u"empty"_s) {
+        ServerModel bare;
+        bare.id = u"bare"_s;
+        bare.name = u"Bare"_s;
+        bare.country = u"Germany"_s;
+        QCoro::waitFor(ui.app->servers->selectServer(bare));
+    }
+    if (signedIn)
+        ui.signIn(u"user@example.org"_s);
+    QCOMPARE(ui.app->auth->isAuthenticated(), signedIn);
+    ui.app->vpnProvider->_setStage(stage);
+    const int startsBefore = ui.tunnel->calls.start;
+    const int stopsBefore = ui.tunnel->calls.stop;
+
+    HomeScreenModel model;
+    HomeProbe probe(model);
+    QCoro::waitFor(model._handleConnect());
+
+    const int starts = ui.tunnel->calls.start - startsBefore;
+    const int stops = ui.tunnel->calls.stop - stopsBefore;
+    if (expected == u"stop"_s) {
+        QCOMPARE(stops, 1);
+        QCOMPARE(starts, 0);
+        QCOMPARE(ui.app->vpnProvider->stage(), VpnStage::disconnected);
+        QVERIFY(probe.outcome.errors.isEmpty());
+        QCOMPARE(probe.outcome.loginDialogs, 0);
+    } else if (expected == u"start"_s) {
+        QCOMPARE(starts, 1);
+        QCOMPARE(stops, 0);
+        QVERIFY(probe.outcome.errors.isEmpty());
+        QCOMPARE(probe.outcome.adminDialogs, 0);
+        QTRY_COMPARE(ui.app->vpnProvider->stage(), VpnStage::connected);
+    } else if (expected == u"login"_s) {
+        QCOMPARE(probe.outcome.loginDialogs, 1);
+        QVERIFY(probe.outcome.errors.isEmpty());
+        QCOMPARE(starts + stops, 0);
+    } else {
+        QCOMPARE(probe.outcome.errors, QStringList{expected});
+        QCOMPARE(probe.outcome.loginDialogs, 0);
+        QCOMPARE(starts + stops, 0);
+    }
+}
+
+void UiViewModelsTest::connectFailure_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("adminDialog");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("access is denied") << u"Access is denied."_s << true
+                                      << u"Please close the app and run it as Administrator."_s;
+    QTest::newRow("ACCESS in capitals") << u"ACCESS refused by policy"_s << true
+                                        << u"Please close the app and run it as Administrator."_s;
+    QTest::newRow("network") << u"network is unreachable"_s << false
+                             << u"Failed to start connection. Please check your internet connection."_s;
+    QTest::newRow("other cause") << u"interface busy"_s << false << u"Failed to start VPN: interface busy"_s;
+}
+
+void UiViewModelsTest::connectFailure()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, adminDialog);
+    QFETCH(QString, message);
+
+    SimulatedTunnel::Script script;
+    script.startFailure = cause;
+    UiHarness ui(nextPreferences(), script);
+    QVERIFY(ui.settle());
+    ui.signIn(u"user@example.org"_s);
+
+    HomeScreenModel model;
+    HomeProbe probe(model);
+    QCoro::waitFor(model._handleConnect());
+
+    QCOMPARE(probe.outcome.adminDialogs, adminDialog ? 1 : 0);
+    QCOMPARE(probe.outcome.errors, adminDialog ? QStringList() : QStringList{message});
+    // The error box shows the same text.
+    QCOMPARE(ui.app->vpnProvider->errorMessage(), message);
+    QTRY_COMPARE(ui.app->vpnProvider->stage(), VpnStage::disconnected);
+}
+
+void UiViewModelsTest::connectLogsConfigWithoutPrivateKey()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.signIn(u"user@example.org"_s);
+
+    QStringList lines;
+    ScopedConsoleSink sink([&lines](const QString &line) { lines.append(line); });
+    HomeScreenModel model;
+    QCoro::waitFor(model._handleConnect());
+
+    const QStringList configLines = lines.filter(u"SERVER CONFIG: "_s);
+    QVERIFY(!configLines.isEmpty());
+    QVERIFY(configLines.first().contains(u"PrivateKey = "_s + kCredentialMask));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(!line.contains(kDummyPrivateKey), qPrintable(line));
+}
+
+void UiViewModelsTest::connectFailureAfterViewGoneShowsNothing()
+{
+    SimulatedTunnel::Script script;
+    script.startFailure = u"Access is denied."_s;
+    script.hold = true;
+    UiHarness ui(nextPreferences(), script);
+    QVERIFY(ui.settle());
+    ui.signIn(u"user@example.org"_s);
+
+    int shown = 0;
+    auto *model = new HomeScreenModel;
+    QObject::connect(model, &HomeScreenModel::adminDialogRequested, model, [&shown] { ++shown; });
+    QObject::connect(model, &HomeScreenModel::errorShown, model, [&shown] { ++shown; });
+    model->handleConnect();
+    QTRY_COMPARE(ui.tunnel->calls.start, 1);
+    delete model;
+    ui.tunnel->release();
+
+    QTRY_VERIFY(!ui.app->vpnProvider->isBusy());
+    QCOMPARE(shown, 0);
+    // The holder still records the failure for the error box.
+    QCOMPARE(ui.app->vpnProvider->errorMessage(), u"Please close the app and run it as Administrator."_s);
+}
+
+void UiViewModelsTest::submitRunsValidatorsFirst()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    AuthDialogModel model;
+    QCoro::waitFor(model._submit(QString(), QString()));
+    QCOMPARE(model.emailError(), u"Email is required"_s);
+    QCOMPARE(model.passwordError(), u"Password is required"_s);
+    QVERIFY(!model.busy());
+    QVERIFY(!ui.server.targets().contains(u"/public/api/login"_s));
+}
+
+void UiViewModelsTest::submitOutcome_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("signed in") << 200 << kTokenReply << QString();
+    QTest::newRow("refused") << 401 << QByteArray(R"({"message":"nope"})")
+                             << u"Invalid credentials. Please check your email and password."_s;
+    QTest::newRow("server failure") << 500 << QByteArray("{}") << ApiException::serverError().message();
+}
+
+void UiViewModelsTest::submitOutcome()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, banner);
+
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.answerLogin(status, body);
+    const int listRequestsBefore = ui.serverListRequests();
+
+    AuthDialogModel model;
+    QSignalSpy succeeded(&model, &AuthDialogModel::succeeded);
+    QCoro::waitFor(model._submit(u"user@example.org"_s, u"secret"_s));
+
+    QVERIFY(!model.busy());
+    if (banner.isNull()) {
+        QCOMPARE(succeeded.count(), 1);
+        QCOMPARE(succeeded.first().first().toString(), u"\u2713 Signed in successfully!"_s);
+        QVERIFY(!model.hasError());
+        QVERIFY(ui.app->auth->isAuthenticated());
+        // The dialog started a reload of the server list.
+        QTRY_VERIFY(ui.serverListRequests() > listRequestsBefore);
+    } else {
+        QCOMPARE(succeeded.count(), 0);
+        QVERIFY(model.hasError());
+        QCOMPARE(model.errorText(), banner);
+        QVERIFY(!ui.app->auth->isAuthenticated());
+    }
+}
+
+void UiViewModelsTest::submitSendsTrimmedEmailAndPasswordAsTyped()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.answerLogin(200, kTokenReply);
+    AuthDialogModel model;
+    QCoro::waitFor(model._submit(u"  user@example.org  "_s, u"   "_s));
+
+    QByteArray loginBody;
+    for (const HttpsRequest &request : ui.server.requests()) {
+        if (request.path == u"/public/api/login"_s)
+            loginBody = request.body;
+    }
+    const QJsonObject sent = QJsonDocument::fromJson(loginBody).object();
+    QCOMPARE(sent.value(u"email"_s).toString(), u"user@example.org"_s);
+    QCOMPARE(sent.value(u"password"_s).toString(), u"   "_s);
+    QCOMPARE(ui.app->auth->email(), std::optional(u"user@example.org"_s));
+}
+
+void UiViewModelsTest::resubmitHidesBannerAtOnce()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.answerLogin(401, "{}");
+    AuthDialogModel model;
+    QCoro::waitFor(model._submit(u"user@example.org"_s, u"wrong"_s));
+    QVERIFY(model.hasError());
+
+    ui.answerLogin(200, kTokenReply, 300ms);
+    model.submit(u"user@example.org"_s, u"right"_s);
+    // Before the answer: banner gone, button busy.
+    QVERIFY(!model.hasError());
+    QVERIFY(model.busy());
+    QTRY_VERIFY(!model.busy());
+    QVERIFY(!model.hasError());
+}
+
+void UiViewModelsTest::closedWhileWaitingLeavesSignInToSession()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.answerLogin(200, kTokenReply, 300ms);
+
+    // The session notifies at the start and at the very end of a sign-in.
+    QSignalSpy session(ui.app->auth.get(), &AuthProvider::changed);
+    int succeeded = 0;
+    auto *model = new AuthDialogModel;
+    QObject::connect(model, &AuthDialogModel::succeeded, model, [&succeeded] { ++succeeded; });
+    model->submit(u"user@example.org"_s, u"secret"_s);
+    const int listRequestsBefore = ui.serverListRequests();
+    delete model;
+
+    QTRY_COMPARE_WITH_TIMEOUT(session.count(), 2, 20000);
+    QVERIFY(ui.app->auth->isAuthenticated());
+    QCOMPARE(succeeded, 0);
+    QCOMPARE(ui.serverListRequests(), listRequestsBefore);
+    QVERIFY(!ui.app->servers->isLoading());
+}
+
+void UiViewModelsTest::signOutSequence()
+{
+    UiHarness ui(nextPreferences());
+    ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{401, "{}"});
+    QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired(); }, 20000));
+    ui.signIn(u"user@example.org"_s);
+
+    QStringList events;
+    SignOutAction action;
+    QObject::connect(&action, &SignOutAction::closeRequested, &action, [&] { events << u"close"_s; });
+    QObject::connect(&action, &SignOutAction::signedOut, &action,
+                     [&](const QString &message) { events << u"message: "_s + message; });
+    QObject::connect(ui.app->auth.get(), &AuthProvider::changed, &action, [&] {
+        events << u"session: "_s + (ui.app->auth->isAuthenticated() ? u"in"_s : u"out"_s);
+    });
+    QObject::connect(ui.app->servers.get(), &ServerProvider::changed, &action, [&] {
+        events << u"catalogue: authRequired="_s + (ui.app->servers->authRequired() ? u"1"_s : u"0"_s);
+    });
+
+    QCoro::waitFor(action._signOut());
+
+    QVERIFY2(events.size() >= 4, qPrintable(events.join(u" | "_s)));
+    QCOMPARE(events.first(), u"close"_s);
+    QCOMPARE(events.at(1), u"session: out"_s);
+    QCOMPARE(events.last(), u"message: Signed out successfully."_s);
+    QCOMPARE(events.at(events.size() - 2), u"catalogue: authRequired=0"_s);
+    QVERIFY(!ui.app->auth->isAuthenticated());
+}
+
+void UiViewModelsTest::drawerHeader_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("badge");
+    QTest::newRow("signed out") << u"out"_s << u"Premium VPN Service"_s << false;
+    QTest::newRow("signed in") << u"email"_s << u"user@example.org"_s << true;
+    QTest::newRow("signed in without address") << u"token"_s << u"Authenticated"_s << true;
+}
+
+void UiViewModelsTest::drawerHeader()
+{
+    QFETCH(QString, session);
+    QFETCH(QString, header);
+    QFETCH(bool, badge);
+
+    UiHarness ui(nextPreferences());
+    if (session == u"email"_s) {
+        ui.signIn(u"user@example.org"_s);
+    } else if (session == u"token"_s) {
+        QCoro::waitFor(ui.app->storage->saveToken(u"stored-token"_s));
+        QCoro::waitFor(ui.app->auth->checkSession());
+    }
+    AppDrawerModel model;
+    QCOMPARE(model.headerText(), header);
+    QCOMPARE(model.isAuthenticated(), badge);
+    QCOMPARE(model.webmailHost(), ui.server.hosts().webmailHost);
+}
+
+void UiViewModelsTest::drawerLaunch_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("opened") << u"yes"_s << QStringList();
+    QTest::newRow("not opened") << u"no"_s << QStringList{u"Could not open the link."_s};
+    QTest::newRow("launcher error") << u"throw"_s << QStringList{u"Error opening link: no browser found"_s};
+}
+
+void UiViewModelsTest::drawerLaunch()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, messages);
+
+    UiHarness ui(nextPreferences());
+    QList<QUrl> asked;
+    UrlLauncher::setOpener([&asked, answer](QUrl url) -> QCoro::Task<bool> {
+        asked.append(url);
+        if (answer == u"throw"_s)
+            throw std::runtime_error("no browser found");
+        co_return answer == u"yes"_s;
+    });
+
+    AppDrawerModel model;
+    QStringList events;
+    QObject::connect(&model, &AppDrawerModel::closeRequested, &model, [&] { events << u"close"_s; });
+    QObject::connect(&model, &AppDrawerModel::messageShown, &model, [&](const QString &text) { events << text; });
+
+    model.openClientArea();
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().toString(),
+             u"https://"_s + ui.server.hosts().portalHost + u"/clientportal/index.php?fuse=home&view=login"_s);
+    QTRY_COMPARE(events, QStringList{u"close"_s} + messages);
+
+    events.clear();
+    model.openWebmail();
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(asked.last().toString(), u"https://"_s + ui.server.hosts().webmailHost + u"/"_s);
+    QTRY_COMPARE(events, QStringList{u"close"_s} + messages);
+}
+
+void UiViewModelsTest::drawerLaunchAnswerAfterCloseIsDropped()
+{
+    UiHarness ui(nextPreferences());
+    bool answered = false;
+    UrlLauncher::setOpener([&answered](QUrl) -> QCoro::Task<bool> {
+        QTimer timer;
+        timer.start(50ms);
+        co_await timer;
+        answered = true;
+        co_return false;
+    });
+    int messages = 0;
+    auto *model = new AppDrawerModel;
+    QObject::connect(model, &AppDrawerModel::messageShown, model, [&messages] { ++messages; });
+    model->openWebmail();
+    delete model;
+    QTRY_VERIFY(answered);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages, 0);
+}
+
+void UiViewModelsTest::drawerLaunchesThroughDesktopServices()
+{
+    UiHarness ui(nextPreferences());
+    BrowserStub browser;
+    QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+    AppDrawerModel model;
+    QSignalSpy messages(&model, &AppDrawerModel::messageShown);
+    model.openWebmail();
+    QTRY_COMPARE(browser.opened.size(), 1);
+    QCOMPARE(browser.opened.first().host(), QUrl(u"https://"_s + ui.server.hosts().webmailHost).host());
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.count(), 0);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+}
+
+void UiViewModelsTest::firstLoadCheck()
+{
+    // A load running (the start-up one): nothing more is started.
+    {
+        UiHarness ui(nextPreferences());
+        QVERIFY(ui.app->servers->isLoading());
+        QSignalSpy notifications(ui.app->servers.get(), &ServerProvider::changed);
+        ServerSelectionModel model;
+        model.firstLoadCheck();
+        QCOMPARE(notifications.count(), 0);
+        QVERIFY(ui.settle());
+    }
+    // A list at hand: nothing is started.
+    {
+        UiHarness ui(nextPreferences());
+        QVERIFY(ui.settle());
+        QSignalSpy notifications(ui.app->servers.get(), &ServerProvider::changed);
+        ServerSelectionModel model;
+        QVERIFY(model.hasServers());
+        model.firstLoadCheck();
+        QCOMPARE(notifications.count(), 0);
+    }
+    // Empty and idle (sign-in required): exactly one load.
+    {
+        UiHarness ui(nextPreferences());
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{401, "{}"});
+        QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !ui.app->servers->isLoading(); }, 20000));
+        QSignalSpy notifications(ui.app->servers.get(), &ServerProvider::changed);
+        ServerSelectionModel model;
+        QVERIFY(!model.hasServers());
+        model.firstLoadCheck();
+        QCOMPARE(notifications.count(), 1);
+        QVERIFY(model.isLoading());
+        model.firstLoadCheck();
+        QCOMPARE(notifications.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20000);
+    }
+}
+
+void UiViewModelsTest::pickSelectsAndCloses()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ServerSelectionModel model;
+    QSignalSpy closed(&model, &ServerSelectionModel::closeRequested);
+    QVERIFY(model.servers()->rowCount() >= 3);
+    const ServerModel third = model.servers()->serverAt(2);
+    model.pick(2);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(ui.app->servers->selectedServerId(), third.id);
+}
+
+void UiViewModelsTest::titleBarFollowsWindowState()
+{
+    WindowManager windows;
+    QQuickWindow window;
+    windows.ensureInitialized(&window);
+    window.resize(900, 700);
+    windows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    TitleBarModel bar;
+    QTRY_COMPARE(bar.middleTooltip(), u"Maximize"_s);
+    QCOMPARE(bar.middleKind(), WindowButtonGlyph::Kind::Maximize);
+
+    bar.toggleMaximize();
+    QTRY_VERIFY(bar.maximized());
+    QCOMPARE(bar.middleTooltip(), u"Restore"_s);
+    QCOMPARE(bar.middleKind(), WindowButtonGlyph::Kind::Restore);
+
+    // Restored from outside the bar: the bar follows the event.
+    window.showNormal();
+    QTRY_VERIFY(!bar.maximized());
+    QCOMPARE(bar.middleTooltip(), u"Maximize"_s);
+}
+
+QTEST_MAIN(UiViewModelsTest)
+#include "test_ui_view_models.moc"
