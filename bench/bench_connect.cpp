@@ -252,32 +252,6 @@ int measure(int runs)
     return 0;
 }
 
-QByteArray mountNamespace()
-{
-    char link[64] = {};
-    const ssize_t size = ::readlink("/proc/self/ns/mnt", link, sizeof link - 1);
-    return size > 0 ? QByteArray(link, size) : QByteArray();
-}
-
-// wireguard-go's sockets and openresolv's state get folders of their own in
-// the private mount namespace that `ip netns exec` gave this process.
-bool usePrivateRunFolders()
-{
-    const QByteArray own = mountNamespace();
-    if (own.isEmpty() || own == qgetenv("KORVI_E2E_SUPERVISOR_MNT")) {
-        std::printf("FAIL: not in a private mount namespace\n");
-        return false;
-    }
-    for (const char *folder : {"/run/wireguard", "/run/resolvconf"}) {
-        QDir().mkpath(QString::fromLatin1(folder));
-        if (::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-            std::perror(folder);
-            return false;
-        }
-    }
-    return true;
-}
-
 int supervise(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -286,40 +260,7 @@ int supervise(int argc, char **argv)
                     "interfaces.\n");
         return 0;
     }
-    for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "resolvconf", "nft"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::printf("FAIL: %s is missing (scripts/setup installs it)\n", tool);
-            return 1;
-        }
-    }
-
-    NetnsFixture::sweepStale();
-    NetnsFixture fixture(QCoreApplication::applicationFilePath());
-    try {
-        fixture.setUp();
-    } catch (const std::exception &e) {
-        std::printf("FAIL: setting up the network namespaces: %s\n", e.what());
-        return 1;
-    }
-
-    QProcessEnvironment env = fixture.testEnvironment();
-    env.insert(u"KORVI_E2E_INNER"_s, u"1"_s);
-    env.insert(u"KORVI_E2E_SUPERVISOR_MNT"_s, QString::fromLatin1(mountNamespace()));
-    QStringList arguments{u"netns"_s, u"exec"_s, fixture.clientNamespace(), QCoreApplication::applicationFilePath()};
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    std::fflush(stdout);
-    QProcess inner;
-    inner.setProcessEnvironment(env);
-    inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    inner.start(u"ip"_s, arguments);
-    if (!inner.waitForFinished(600000)) {
-        inner.kill();
-        inner.waitForFinished(5000);
-        std::printf("FAIL: the benchmark did not finish within 600 s\n");
-        return 1;
-    }
-    return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
+    return runInClientNamespace(argc, argv, std::chrono::seconds(600));
 }
 
 } // namespace

@@ -1,29 +1,17 @@
 #pragma once
 
+#include "utils/message_exception.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
-#include <exception>
-#include <string>
-
 // Failure of a tunnel component operation; the text describes the cause and
 // is classified by the tunnel service.
-class TunnelError : public std::exception
+class TunnelError : public MessageException
 {
 public:
-    explicit TunnelError(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toStdString())
-    {
-    }
-
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_utf8;
+    using MessageException::MessageException;
 };
 
 // The platform's tunnel: brings one WireGuard interface up and down and

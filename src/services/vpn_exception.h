@@ -1,25 +1,11 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
-#include <string>
+#include "utils/message_exception.h"
 
 // The one failure the tunnel service reports. Its text form is its message,
 // which is meant for the user.
-class VpnException : public std::exception
+class VpnException : public MessageException
 {
 public:
-    explicit VpnException(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toStdString())
-    {
-    }
-
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_utf8;
+    using MessageException::MessageException;
 };

@@ -20,9 +20,8 @@ QString textForm(ApiExceptionType type)
 }
 
 ApiException::ApiException(ApiExceptionType type, QString message)
-    : m_type(type)
-    , m_message(std::move(message))
-    , m_utf8(m_message.toStdString())
+    : MessageException(std::move(message))
+    , m_type(type)
 {
 }
 

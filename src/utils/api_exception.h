@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "utils/message_exception.h"
 
-#include <exception>
-#include <string>
+#include <QString>
 
 enum class ApiExceptionType { unauthorized, server, network, timeout, badRequest, unknown };
 
@@ -11,14 +10,12 @@ enum class ApiExceptionType { unauthorized, server, network, timeout, badRequest
 QString textForm(ApiExceptionType type);
 
 // The one failure the account API client reports. Its text form is its message.
-class ApiException : public std::exception
+class ApiException : public MessageException
 {
 public:
     ApiException(ApiExceptionType type, QString message);
 
     ApiExceptionType type() const { return m_type; }
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
 
     static ApiException unknown(const QString &message);
     static ApiException badRequest(const QString &message);
@@ -31,6 +28,4 @@ public:
 
 private:
     ApiExceptionType m_type;
-    QString m_message;
-    std::string m_utf8;
 };

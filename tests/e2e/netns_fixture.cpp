@@ -6,8 +6,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -194,4 +199,70 @@ void NetnsFixture::tearDown()
     removeNamespace(m_clientNs);
     removeNamespace(m_peerNs);
     QFile::remove(u"/run/wireguard/"_s + m_peerInterface + u".sock"_s);
+}
+
+namespace {
+
+QByteArray mountNamespace()
+{
+    char link[64] = {};
+    const ssize_t size = ::readlink("/proc/self/ns/mnt", link, sizeof link - 1);
+    return size > 0 ? QByteArray(link, size) : QByteArray();
+}
+
+} // namespace
+
+int runInClientNamespace(int argc, char **argv, std::chrono::milliseconds limit)
+{
+    for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "resolvconf", "nft"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("FAIL: %s is missing (scripts/setup installs it)\n", tool);
+            return 1;
+        }
+    }
+
+    NetnsFixture::sweepStale();
+    NetnsFixture fixture(QCoreApplication::applicationFilePath());
+    try {
+        fixture.setUp();
+    } catch (const std::exception &e) {
+        std::printf("FAIL: setting up the network namespaces: %s\n", e.what());
+        return 1;
+    }
+
+    QProcessEnvironment env = fixture.testEnvironment();
+    env.insert(u"KORVI_E2E_INNER"_s, u"1"_s);
+    env.insert(u"KORVI_E2E_SUPERVISOR_MNT"_s, QString::fromLatin1(mountNamespace()));
+    QStringList arguments{u"netns"_s, u"exec"_s, fixture.clientNamespace(), QCoreApplication::applicationFilePath()};
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    std::fflush(stdout);
+    QProcess inner;
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::ForwardedChannels);
+    inner.start(u"ip"_s, arguments);
+    if (!inner.waitForFinished(int(limit.count()))) {
+        inner.kill();
+        inner.waitForFinished(5000);
+        std::printf("FAIL: the run did not finish within %lld s\n", static_cast<long long>(limit.count() / 1000));
+        return 1;
+    }
+    return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
+}
+
+bool usePrivateRunFolders()
+{
+    const QByteArray own = mountNamespace();
+    if (own.isEmpty() || own == qgetenv("KORVI_E2E_SUPERVISOR_MNT")) {
+        std::fprintf(stderr, "FAIL: not in a private mount namespace\n");
+        return false;
+    }
+    for (const char *folder : {"/run/wireguard", "/run/resolvconf"}) {
+        QDir().mkpath(QString::fromLatin1(folder));
+        if (::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+            std::perror(folder);
+            return false;
+        }
+    }
+    return true;
 }

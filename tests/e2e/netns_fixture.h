@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 class NetnsFixture
@@ -50,3 +51,15 @@ private:
     std::unique_ptr<QProcess> m_peer;
     std::unique_ptr<QProcess> m_echo;
 };
+
+// The supervisor half of a program that does its work inside the client
+// namespace (root is checked by the caller): checks the tools, builds the
+// fixture, runs this program again in the client namespace with the fixture's
+// environment and returns that run's exit code; the fixture is torn down after.
+int runInClientNamespace(int argc, char **argv, std::chrono::milliseconds limit);
+
+// The inner half: wireguard-go's sockets and openresolv's state live in
+// folders that every namespace shares; the inner run gets its own, in the
+// private mount namespace that `ip netns exec` gave it (never over the
+// supervisor's folders).
+bool usePrivateRunFolders();

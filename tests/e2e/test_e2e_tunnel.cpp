@@ -356,33 +356,6 @@ int runEchoServer(int argc, char **argv)
     return app.exec();
 }
 
-QByteArray mountNamespace()
-{
-    char link[64] = {};
-    const ssize_t size = ::readlink("/proc/self/ns/mnt", link, sizeof link - 1);
-    return size > 0 ? QByteArray(link, size) : QByteArray();
-}
-
-// wireguard-go's sockets and openresolv's state live in folders that every
-// namespace shares; the tests get their own, in the private mount namespace
-// that `ip netns exec` gave them (never over the supervisor's folders).
-bool usePrivateRunFolders()
-{
-    const QByteArray own = mountNamespace();
-    if (own.isEmpty() || own == qgetenv("KORVI_E2E_SUPERVISOR_MNT")) {
-        std::fprintf(stderr, "FAIL: not in a private mount namespace\n");
-        return false;
-    }
-    for (const char *folder : {"/run/wireguard", "/run/resolvconf"}) {
-        QDir().mkpath(QString::fromLatin1(folder));
-        if (::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-            std::perror(folder);
-            return false;
-        }
-    }
-    return true;
-}
-
 int supervise(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -391,39 +364,7 @@ int supervise(int argc, char **argv)
                     "WireGuard interfaces. Run them as root (CI does).\n");
         return kSkipped;
     }
-    for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "resolvconf", "nft"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::printf("FAIL: %s is missing (scripts/setup installs it)\n", tool);
-            return 1;
-        }
-    }
-
-    NetnsFixture::sweepStale();
-    NetnsFixture fixture(QCoreApplication::applicationFilePath());
-    try {
-        fixture.setUp();
-    } catch (const std::exception &e) {
-        std::printf("FAIL: setting up the network namespaces: %s\n", e.what());
-        return 1;
-    }
-
-    QProcessEnvironment env = fixture.testEnvironment();
-    env.insert(u"KORVI_E2E_INNER"_s, u"1"_s);
-    env.insert(u"KORVI_E2E_SUPERVISOR_MNT"_s, QString::fromLatin1(mountNamespace()));
-    QStringList arguments{u"netns"_s, u"exec"_s, fixture.clientNamespace(), QCoreApplication::applicationFilePath()};
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QProcess tests;
-    tests.setProcessEnvironment(env);
-    tests.setProcessChannelMode(QProcess::ForwardedChannels);
-    tests.start(u"ip"_s, arguments);
-    if (!tests.waitForFinished(150000)) {
-        tests.kill();
-        tests.waitForFinished(5000);
-        std::printf("FAIL: the tests did not finish within 150 s\n");
-        return 1;
-    }
-    return tests.exitStatus() == QProcess::NormalExit ? tests.exitCode() : 1;
+    return runInClientNamespace(argc, argv, std::chrono::seconds(150));
 }
 
 } // namespace

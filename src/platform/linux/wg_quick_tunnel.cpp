@@ -210,11 +210,8 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
     if (!self)
         co_return;
     const auto finished = qScopeGuard([self] {
-        if (self) {
-            self->m_operationRunning = false;
-            QMetaObject::invokeMethod(
-                self, [self] { Q_EMIT self->operationFinished(); }, Qt::QueuedConnection);
-        }
+        if (self)
+            self->finishOperation();
     });
 
     if (!canManageInterfaces()) {
@@ -270,14 +267,20 @@ QCoro::Task<> WgQuickTunnel::stop()
     if (!self)
         co_return;
     const auto finished = qScopeGuard([self] {
-        if (self) {
-            self->m_operationRunning = false;
-            QMetaObject::invokeMethod(
-                self, [self] { Q_EMIT self->operationFinished(); }, Qt::QueuedConnection);
-        }
+        if (self)
+            self->finishOperation();
     });
     if (m_up)
         co_await bringDown();
+}
+
+void WgQuickTunnel::finishOperation()
+{
+    m_operationRunning = false;
+    // Queued: the waiting operation resumes after this one has returned. The
+    // call is dropped if the tunnel object is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT operationFinished(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> WgQuickTunnel::waitForOtherOperation()

@@ -71,6 +71,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> waitForOtherOperation();
+    // Ends the running start or stop, so that a waiting one may go on.
+    void finishOperation();
     QCoro::Task<> bringDown();
     QCoro::Task<> poll();
     void writeConfig(const QString &config);
