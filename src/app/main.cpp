@@ -47,16 +47,7 @@ struct Shell {
 QCoro::Task<> start(Shell *shell)
 {
     shell->windows.ensureInitialized(&shell->view);
-    WindowOptions options;
-    options.titleBarHidden = true;
-    options.windowButtonsVisible = false;
-    options.size = QSize(1280, 800);
-    options.center = true;
-    options.minimumSize = QSize(800, 600);
-    options.backgroundColor = Qt::transparent;
-    options.skipTaskbar = false;
-    options.title = u"PELM Ruzuvodoz"_s;
-    co_await shell->windows.waitUntilReadyToShow(options);
+    co_await shell->windows.waitUntilReadyToShow(WindowOptions::mainWindow());
     shell->windows.show();
     shell->windows.maximize();
 

@@ -142,3 +142,17 @@ void WindowManager::onWindowStateChanged(Qt::WindowState state)
     else
         Q_EMIT unmaximized();
 }
+
+WindowOptions WindowOptions::mainWindow()
+{
+    WindowOptions options;
+    options.titleBarHidden = true;
+    options.windowButtonsVisible = false;
+    options.size = QSize(1280, 800);
+    options.center = true;
+    options.minimumSize = QSize(800, 600);
+    options.backgroundColor = Qt::transparent;
+    options.skipTaskbar = false;
+    options.title = QStringLiteral("PELM Ruzuvodoz");
+    return options;
+}

@@ -19,6 +19,9 @@ struct WindowOptions {
     QColor backgroundColor;
     bool skipTaskbar = false;
     QString title;
+
+    // The client's window: frameless, 1280 x 800 centred, at least 800 x 600.
+    static WindowOptions mainWindow();
 };
 
 // The frameless main window's manager: applies the start options and carries

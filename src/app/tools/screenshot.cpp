@@ -225,15 +225,7 @@ int main(int argc, char *argv[])
         Navigator navigator;
         QQuickView view;
         windows.ensureInitialized(&view);
-        WindowOptions options;
-        options.titleBarHidden = true;
-        options.windowButtonsVisible = false;
-        options.size = QSize(1280, 800);
-        options.center = true;
-        options.minimumSize = QSize(800, 600);
-        options.backgroundColor = Qt::transparent;
-        options.title = u"PELM Ruzuvodoz"_s;
-        QCoro::waitFor(windows.waitUntilReadyToShow(options));
+        QCoro::waitFor(windows.waitUntilReadyToShow(WindowOptions::mainWindow()));
         windows.show();
 
         SimulatedTunnel::Script script;
