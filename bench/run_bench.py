@@ -14,7 +14,7 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-APP = os.path.join(ROOT, BUILD, "src/app/korvi-vpn")
+APP = os.path.join(ROOT, BUILD, "src/korvi-vpn")
 BARE = os.path.join(ROOT, BUILD, "bench/bare_window")
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 FRAME_LINE = re.compile(r"Frame (rendered|prepared)")
