@@ -5,6 +5,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <array>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
 using namespace Qt::Literals::StringLiterals;
 
 QString ServerModel::wireGuardConfig() const
@@ -57,24 +62,76 @@ std::optional<QString> ServerModel::_parseEndpointHostPort(const std::optional<Q
 
 ServerModel ServerModel::fromJson(const Json &json)
 {
-    const auto nameValue = pickString(json, {"name", "title", "hostname", "host"});
-    const auto countryValue = pickString(json, {"country", "country_name", "location", "region", "city"});
-    const auto idValue = pickString(json, {"id", "server_id", "uuid", "slug"});
+    // One pass over the members instead of one search per key name: for each
+    // field the qualifying value under the earliest key of its list wins,
+    // exactly as reading the lists one key after another would give.
+    enum Field { Id, Name, Country, Ping, Config, PrivateKey, PublicKey, Endpoint, Address, Dns, AllowedIps,
+                 Keepalive, FieldCount };
+    struct Place {
+        Field field;
+        int rank;
+    };
+    static const auto keys = [] {
+        std::unordered_map<std::string_view, Place> table;
+        const auto add = [&table](Field field, std::initializer_list<std::string_view> names) {
+            int rank = 0;
+            for (const auto name : names)
+                table.emplace(name, Place{field, rank++});
+        };
+        add(Id, {"id", "server_id", "uuid", "slug"});
+        add(Name, {"name", "title", "hostname", "host"});
+        add(Country, {"country", "country_name", "location", "region", "city"});
+        add(Ping, {"ping", "latency", "ping_ms", "pingMs"});
+        add(Config, {"udp_configuration", "wireguard_config", "wg_config", "config", "conf", "configuration"});
+        add(PrivateKey, {"private_key", "privateKey"});
+        add(PublicKey, {"public_key", "peer_public_key", "peerPublicKey", "server_public_key", "serverPublicKey"});
+        add(Endpoint, {"endpoint", "wg_endpoint", "host_endpoint"});
+        add(Address, {"address", "client_address", "tunnel_address", "ip"});
+        add(Dns, {"dns", "dns_servers"});
+        add(AllowedIps, {"allowed_ips", "allowedIPs", "allowedips"});
+        add(Keepalive, {"persistent_keepalive", "persistentKeepalive", "keepalive"});
+        return table;
+    }();
+
+    std::array<std::optional<QString>, FieldCount> text;
+    std::array<int, FieldCount> bestRank;
+    bestRank.fill(std::numeric_limits<int>::max());
+    std::optional<qint64> ping;
+    if (json.is_object()) {
+        for (auto member = json.begin(); member != json.end(); ++member) {
+            const auto place = keys.find(member.key());
+            if (place == keys.end() || place->second.rank >= bestRank[place->second.field])
+                continue;
+            const auto [field, rank] = place->second;
+            if (field == Ping) {
+                if (auto number = wholeNumber(member.value())) {
+                    ping = number;
+                    bestRank[field] = rank;
+                }
+                continue;
+            }
+            if (!member.value().is_string())
+                continue;
+            QString value = jsonText(member.value()).trimmed();
+            if (value.isEmpty())
+                continue;
+            text[field] = std::move(value);
+            bestRank[field] = rank;
+        }
+    }
 
     ServerModel server;
-    server.id = idValue ? *idValue : QString::number(QRandomGenerator::global()->bounded(1, 1 << 30));
-    server.name = nameValue ? *nameValue : countryValue.value_or(u"Server"_s);
-    server.country = countryValue ? *countryValue : nameValue.value_or(u"Unknown"_s);
-    server.ping = pickInt(json, {"ping", "latency", "ping_ms", "pingMs"});
-    server.config = pickString(json, {"udp_configuration", "wireguard_config", "wg_config", "config", "conf",
-                                      "configuration"});
-    server.privateKey = pickString(json, {"private_key", "privateKey"});
-    server.publicKey = pickString(json, {"public_key", "peer_public_key", "peerPublicKey", "server_public_key",
-                                         "serverPublicKey"});
-    server.endpoint = pickString(json, {"endpoint", "wg_endpoint", "host_endpoint"});
-    server.address = pickString(json, {"address", "client_address", "tunnel_address", "ip"});
-    server.dns = pickString(json, {"dns", "dns_servers"});
-    server.allowedIps = pickString(json, {"allowed_ips", "allowedIPs", "allowedips"});
-    server.persistentKeepalive = pickString(json, {"persistent_keepalive", "persistentKeepalive", "keepalive"});
+    server.id = text[Id] ? *text[Id] : QString::number(QRandomGenerator::global()->bounded(1, 1 << 30));
+    server.name = text[Name] ? *text[Name] : text[Country].value_or(u"Server"_s);
+    server.country = text[Country] ? *text[Country] : text[Name].value_or(u"Unknown"_s);
+    server.ping = ping;
+    server.config = std::move(text[Config]);
+    server.privateKey = std::move(text[PrivateKey]);
+    server.publicKey = std::move(text[PublicKey]);
+    server.endpoint = std::move(text[Endpoint]);
+    server.address = std::move(text[Address]);
+    server.dns = std::move(text[Dns]);
+    server.allowedIps = std::move(text[AllowedIps]);
+    server.persistentKeepalive = std::move(text[Keepalive]);
     return server;
 }

@@ -352,6 +352,7 @@ const Json *ApiService::_extractList(const Json &decoded)
 QList<ServerModel> ApiService::_parseServerList(const Json &items)
 {
     QList<ServerModel> servers;
+    servers.reserve(qsizetype(items.size()));
     for (const Json &item : items) {
         if (!item.is_object())
             continue;

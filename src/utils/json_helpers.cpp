@@ -23,26 +23,6 @@ std::optional<qint64> intFromReal(double value)
     return static_cast<qint64>(rounded);
 }
 
-std::optional<qint64> intFromValue(const Json &value)
-{
-    switch (value.type()) {
-    case Json::value_t::number_integer:
-        return value.get<qint64>();
-    case Json::value_t::number_unsigned: {
-        const auto u = value.get<quint64>();
-        if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return static_cast<qint64>(u);
-    }
-    case Json::value_t::number_float:
-        return intFromReal(value.get<double>());
-    case Json::value_t::string:
-        return parseWholeNumber(jsonText(value));
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 QString jsonText(const Json &stringValue)
@@ -89,6 +69,26 @@ std::optional<qint64> parseWholeNumber(const QString &text)
     return magnitude == maxPositive + 1 ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
 }
 
+std::optional<qint64> wholeNumber(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+        return value.get<qint64>();
+    case Json::value_t::number_unsigned: {
+        const auto u = value.get<quint64>();
+        if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    case Json::value_t::number_float:
+        return intFromReal(value.get<double>());
+    case Json::value_t::string:
+        return parseWholeNumber(jsonText(value));
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<QString> pickString(const Json &json, JsonKeys keys)
 {
     for (const auto key : keys) {
@@ -106,7 +106,7 @@ std::optional<qint64> pickInt(const Json &json, JsonKeys keys)
 {
     for (const auto key : keys) {
         if (const Json *value = member(json, key)) {
-            if (auto number = intFromValue(*value))
+            if (auto number = wholeNumber(*value))
                 return number;
         }
     }

@@ -21,6 +21,10 @@ const Json *pickMap(const Json &json, JsonKeys keys);
 // The session token of a sign-in reply: top level first, then one nested object.
 std::optional<QString> extractAuthToken(const Json &decoded);
 
+// What pickInt accepts of one value: an integer, a real rounded half away
+// from zero, or a text holding a decimal or 0x-hexadecimal whole number.
+std::optional<qint64> wholeNumber(const Json &value);
+
 // Unicode-aware helpers shared by the readers.
 QString jsonText(const Json &stringValue);
 std::optional<qint64> parseWholeNumber(const QString &text);
