@@ -80,8 +80,11 @@ def first_frame(binary, platform):
 
 
 def window_id(pid):
-    for _ in range(100):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+    for attempt in range(100):
+        # Some windows are mapped without counting as viewable yet: after a
+        # while any window of the process will do.
+        only_visible = ["--onlyvisible"] if attempt < 30 else []
+        out = subprocess.run(["xdotool", "search", *only_visible, "--pid", str(pid)],
                              capture_output=True, text=True).stdout.split()
         if out:
             return out[-1]

@@ -70,6 +70,8 @@ Item {
         Image {
             anchors.centerIn: parent
             source: "qrc:/assets/images/world_map.png"
+            // Decoded off the UI thread: the first frame need not wait for it.
+            asynchronous: true
             fillMode: Image.PreserveAspectFit
             width: Math.min(implicitWidth, body.width)
             height: Math.min(implicitHeight, body.height)
