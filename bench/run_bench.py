@@ -99,9 +99,8 @@ def idle_cpu(binary, hidden):
         env.pop("QT_LOGGING_RULES")
         proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wid = window_id(proc.pid)
             if hidden:
-                subprocess.run(["xdotool", "windowunmap", wid], check=True)
+                subprocess.run(["xdotool", "windowunmap", window_id(proc.pid)], check=True)
             time.sleep(2)
             before = cpu_seconds(proc.pid)
             time.sleep(10)
