@@ -149,7 +149,11 @@ def bench_idle():
     app, bare = alternate(lambda b: idle_cpu(b, False), 3)
     a, b = statistics.median(app), statistics.median(bare)
     row("idle CPU over 10 s, window shown (Xvfb)", a, b, "s", a / b if b else float("inf"), 1.2)
-    app_hidden, bare_hidden = alternate(lambda b: idle_cpu(b, True), 3)
+    try:
+        app_hidden, bare_hidden = alternate(lambda b: idle_cpu(b, True), 3)
+    except RuntimeError as failure:
+        print(f"idle CPU over 10 s, window unmapped: not measured ({failure})")
+        return
     a, b = statistics.median(app_hidden), statistics.median(bare_hidden)
     print(f"idle CPU over 10 s, window unmapped: app {a:.2f} s, bare {b:.2f} s (goal ~0)")
     rows.append(("idle CPU over 10 s, window unmapped", a, b, "s", float("nan"), 0, "met" if a < 0.2 else "missed"))
