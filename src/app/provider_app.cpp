@@ -8,25 +8,11 @@
 #include "services/storage_service.h"
 #include "services/tunnel_component.h"
 #include "services/vpn_service.h"
-#include "utils/console.h"
+#include "utils/detached.h"
 
 #include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Started and not awaited: a failure has nobody to go to, so it is logged.
-QCoro::Task<> startDetached(QCoro::Task<> task, QString what)
-{
-    try {
-        co_await task;
-    } catch (const std::exception &failure) {
-        consoleLine(u"--- "_s + what + u" failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
-    }
-}
-
-} // namespace
 
 ProviderApp::ProviderApp() = default;
 ProviderApp::~ProviderApp() = default;
