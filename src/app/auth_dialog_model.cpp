@@ -46,6 +46,10 @@ bool AuthDialogModel::validate(const QString &email, const QString &password)
 
 void AuthDialogModel::submit(const QString &email, const QString &password)
 {
+    // Enter in the password field while a sign-in is under way, like the
+    // disabled button, sends nothing more.
+    if (m_busy)
+        return;
     startDetached(_submit(email, password), u"Sign-in"_s);
 }
 

@@ -16,6 +16,8 @@
 #include "utils/console.h"
 #include "window_manager.h"
 
+#include <algorithm>
+
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -364,11 +366,16 @@ void UiViewModelsTest::resubmitHidesBannerAtOnce()
 
     ui.answerLogin(200, kTokenReply, 300ms);
     model.submit(u"user@example.org"_s, u"right"_s);
-    // Before the answer: banner gone, button busy.
+    // Before the answer: banner gone, button busy, and Enter sends nothing more.
     QVERIFY(!model.hasError());
     QVERIFY(model.busy());
+    model.submit(u"user@example.org"_s, u"right"_s);
     QTRY_VERIFY(!model.busy());
     QVERIFY(!model.hasError());
+    const QList<HttpsRequest> requests = ui.server.requests();
+    const auto logins = std::count_if(requests.cbegin(), requests.cend(),
+                                      [](const HttpsRequest &r) { return r.path == u"/public/api/login"_s; });
+    QCOMPARE(logins, 2);
 }
 
 void UiViewModelsTest::closedWhileWaitingLeavesSignInToSession()
