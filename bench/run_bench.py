@@ -79,29 +79,39 @@ def first_frame(binary, platform):
             proc.wait()
 
 
-def window_id(pid):
-    for attempt in range(100):
-        # Some windows are mapped without counting as viewable yet: after a
-        # while any window of the process will do.
-        only_visible = ["--onlyvisible"] if attempt < 30 else []
-        out = subprocess.run(["xdotool", "search", *only_visible, "--pid", str(pid)],
-                             capture_output=True, text=True).stdout.split()
+def find_window(args):
+    for _ in range(100):
+        out = subprocess.run(["xdotool", "search", *args], capture_output=True, text=True).stdout.split()
         if out:
             return out[-1]
         time.sleep(0.1)
-    raise RuntimeError("no window")
+    raise RuntimeError(f"no window for {args}")
+
+
+def put_away(binary):
+    """Takes the window off the screen the way a user would: the client is
+    minimised with its own title-bar button (there is no window manager to
+    ask), the floor window is unmapped."""
+    if binary == APP:
+        wid = find_window(["--name", "^PELM Ruzuvodoz$"])
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True,
+                                   text=True, check=True).stdout.split("WIDTH=")[1].split()[0])
+        subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 115), "23", "click", "1"], check=True)
+    else:
+        subprocess.run(["xdotool", "windowunmap", find_window(["--class", "bare_window"])], check=True)
 
 
 def idle_cpu(binary, hidden):
-    """CPU seconds over 10 s of an idle window, shown or unmapped."""
+    """CPU seconds over 10 s of an idle window, shown or put away."""
     with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
         env = app_env("xcb", home)
         env.pop("QT_LOGGING_RULES")
         proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            if hidden:
-                subprocess.run(["xdotool", "windowunmap", window_id(proc.pid)], check=True)
             time.sleep(2)
+            if hidden:
+                put_away(binary)
+                time.sleep(1)
             before = cpu_seconds(proc.pid)
             time.sleep(10)
             return cpu_seconds(proc.pid) - before
@@ -152,11 +162,11 @@ def bench_idle():
     try:
         app_hidden, bare_hidden = alternate(lambda b: idle_cpu(b, True), 3)
     except RuntimeError as failure:
-        print(f"idle CPU over 10 s, window unmapped: not measured ({failure})")
+        print(f"idle CPU over 10 s, window minimised: not measured ({failure})")
         return
     a, b = statistics.median(app_hidden), statistics.median(bare_hidden)
-    print(f"idle CPU over 10 s, window unmapped: app {a:.2f} s, bare {b:.2f} s (goal ~0)")
-    rows.append(("idle CPU over 10 s, window unmapped", a, b, "s", float("nan"), 0, "met" if a < 0.2 else "missed"))
+    print(f"idle CPU over 10 s, window minimised: app {a:.2f} s, bare {b:.2f} s (goal ~0)")
+    rows.append(("idle CPU over 10 s, window minimised", a, b, "s", float("nan"), 0, "met" if a < 0.2 else "missed"))
 
 
 def bench_connect():
