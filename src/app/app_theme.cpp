@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,10 +39,16 @@ bool AppTheme::installFonts()
 {
     bool ok = true;
     QString outfitFamily;
-    QDirIterator fonts(u":/fonts"_s, {u"*.woff2"_s}, QDir::Files);
+    QDirIterator fonts(u":/fonts"_s, {u"*.ttf"_s}, QDir::Files);
     while (fonts.hasNext()) {
         const QString path = fonts.next();
-        const int id = QFontDatabase::addApplicationFont(path);
+        // The fonts are stored uncompressed: handing over the resource's own
+        // bytes spares a heap copy of every file.
+        const QResource resource(path);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         if (id < 0) {
             ok = false;
             continue;
