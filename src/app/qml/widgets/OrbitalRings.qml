@@ -17,7 +17,9 @@ Item {
         to: 1
         duration: 4000
         loops: Animation.Infinite
-        running: Window.window !== null
+        // Turning rings that cannot be seen (faded out, or the window put
+        // away) would only cost frames.
+        running: ringLayer.opacity > 0 && Window.window !== null
                  && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
     }
 
