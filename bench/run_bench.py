@@ -24,6 +24,8 @@ with open(SCREEN_CONF, "w") as f:
                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
 
 rows = []
+growth = ""
+ANALYSIS = "## Analysis"
 
 
 def row(name, value, floor, unit, ratio, goal):
@@ -142,7 +144,10 @@ def bench_server_list():
         row(f"server list mapping, {size} servers", mapped / 1000, bare / 1000, "ms", mapped / bare, 1.5)
     per_item_small = medians[("serverListMapping", 1000)] / 1000
     per_item_large = medians[("serverListMapping", 100000)] / 100000
-    print(f"  growth: {per_item_small * 1000:.2f} ns per server at 1,000, {per_item_large * 1000:.2f} at 100,000")
+    global growth
+    growth = (f"Server list growth: {per_item_small * 1000:.2f} ns per server at 1,000, "
+              f"{per_item_large * 1000:.2f} ns at 100,000.")
+    print(f"  {growth}")
 
 
 def bench_startup(platform, label):
@@ -196,7 +201,15 @@ def main():
         xvfb.wait()
     bench_connect()
 
-    with open(os.path.join(ROOT, "bench/results.md"), "w") as f:
+    # The written analysis below the table is kept from run to run.
+    path = os.path.join(ROOT, "bench/results.md")
+    analysis = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            text = f.read()
+        if ANALYSIS in text:
+            analysis = text[text.index(ANALYSIS):]
+    with open(path, "w") as f:
         f.write(f"# Benchmark results\n\n{datetime.date.today().isoformat()}, {os.cpu_count()} cores, "
                 f"medians of {RUNS} alternating runs (start-up) and 3 (idle).\n\n")
         f.write("| figure | client | floor | unit | ratio | goal | |\n|---|---|---|---|---|---|---|\n")
@@ -204,6 +217,10 @@ def main():
             ratio_text = "—" if ratio != ratio else f"{ratio:.2f}"
             goal_text = "~0" if goal == 0 else f"≤ {goal}"
             f.write(f"| {name} | {value:.2f} | {floor:.2f} | {unit} | {ratio_text} | {goal_text} | {ok} |\n")
+        if growth:
+            f.write(f"\n{growth}\n")
+        if analysis:
+            f.write(f"\n{analysis}")
 
 
 if __name__ == "__main__":
