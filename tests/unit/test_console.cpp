@@ -56,6 +56,12 @@ void ConsoleTest::masks_data()
         << QStringList{u"x y"_s};
     QTest::newRow("authorization in JSON") << uR"({"Authorization":"Bearer abc","a":1})"_s
                                            << uR"({"Authorization":"***","a":1})"_s << QStringList{u"abc"_s};
+    // Found by fuzzing: a value that reads like a key must not shift the
+    // search past the real member.
+    QTest::newRow("values that look like keys")
+        << uR"({"label":"password","password":"S4","note":"x\"token\": y","token":"S5"})"_s
+        << uR"({"label":"password","password":"***","note":"x\"token\": y","token":"***"})"_s
+        << QStringList{u"S4"_s, u"S5"_s};
     QTest::newRow("nothing to mask") << u"--- GET https://h/api/servers?per_page=200 ---"_s
                                      << u"--- GET https://h/api/servers?per_page=200 ---"_s << QStringList{};
 }
