@@ -132,7 +132,8 @@ def alternate(fn, runs):
 
 def bench_server_list():
     out = subprocess.run([os.path.join(ROOT, BUILD, "bench/bench_server_list"), "--benchmark_format=json",
-                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                          "--benchmark_enable_random_interleaving=true"],
                          capture_output=True, text=True, check=True).stdout
     medians = {}
     for b in json.loads(out)["benchmarks"]:
@@ -211,7 +212,8 @@ def main():
             analysis = text[text.index(ANALYSIS):]
     with open(path, "w") as f:
         f.write(f"# Benchmark results\n\n{datetime.date.today().isoformat()}, {os.cpu_count()} cores, "
-                f"medians of {RUNS} alternating runs (start-up) and 3 (idle).\n\n")
+                f"medians of 5 interleaved repetitions (server list), {RUNS} alternating runs (start-up), "
+                f"3 alternating runs (idle) and 21 alternating runs (connect).\n\n")
         f.write("| figure | client | floor | unit | ratio | goal | |\n|---|---|---|---|---|---|---|\n")
         for name, value, floor, unit, ratio, goal, ok in rows:
             ratio_text = "—" if ratio != ratio else f"{ratio:.2f}"
