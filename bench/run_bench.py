@@ -24,7 +24,6 @@ with open(SCREEN_CONF, "w") as f:
                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}, f)
 
 rows = []
-growth = ""
 ANALYSIS = "## Analysis"
 
 
@@ -131,6 +130,7 @@ def alternate(fn, runs):
 
 
 def bench_server_list():
+    """Adds the four ratios; returns the growth line."""
     out = subprocess.run([os.path.join(ROOT, BUILD, "bench/bench_server_list"), "--benchmark_format=json",
                           "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                           "--benchmark_enable_random_interleaving=true"],
@@ -145,10 +145,10 @@ def bench_server_list():
         row(f"server list mapping, {size} servers", mapped / 1000, bare / 1000, "ms", mapped / bare, 1.5)
     per_item_small = medians[("serverListMapping", 1000)] / 1000
     per_item_large = medians[("serverListMapping", 100000)] / 100000
-    global growth
     growth = (f"Server list growth: {per_item_small * 1000:.2f} ns per server at 1,000, "
               f"{per_item_large * 1000:.2f} ns at 100,000.")
     print(f"  {growth}")
+    return growth
 
 
 def bench_startup(platform, label):
@@ -188,7 +188,7 @@ def bench_connect():
 
 
 def main():
-    bench_server_list()
+    growth = bench_server_list()
     bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen")
     xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -219,8 +219,7 @@ def main():
             ratio_text = "—" if ratio != ratio else f"{ratio:.2f}"
             goal_text = "~0" if goal == 0 else f"≤ {goal}"
             f.write(f"| {name} | {value:.2f} | {floor:.2f} | {unit} | {ratio_text} | {goal_text} | {ok} |\n")
-        if growth:
-            f.write(f"\n{growth}\n")
+        f.write(f"\n{growth}\n")
         if analysis:
             f.write(f"\n{analysis}")
 

@@ -16,8 +16,6 @@
 #include "utils/console.h"
 #include "window_manager.h"
 
-#include <algorithm>
-
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -372,10 +370,7 @@ void UiViewModelsTest::resubmitHidesBannerAtOnce()
     model.submit(u"user@example.org"_s, u"right"_s);
     QTRY_VERIFY(!model.busy());
     QVERIFY(!model.hasError());
-    const QList<HttpsRequest> requests = ui.server.requests();
-    const auto logins = std::count_if(requests.cbegin(), requests.cend(),
-                                      [](const HttpsRequest &r) { return r.path == u"/public/api/login"_s; });
-    QCOMPARE(logins, 2);
+    QCOMPARE(ui.server.targets().count(u"/public/api/login"_s), 2);
 }
 
 void UiViewModelsTest::closedWhileWaitingLeavesSignInToSession()
