@@ -9,11 +9,12 @@
 // so and exits 0. The last line is machine-readable:
 //   connect_ratio=<x> app_median_ms=<a> raw_median_ms=<b> runs=<n>
 
+#include "tunnel_config.h"
 #include "netns_fixture.h"
-#include "platform/linux/wg_quick_tunnel.h"
-#include "providers/vpn_provider.h"
-#include "services/vpn_service.h"
-#include "utils/console.h"
+#include "wg_quick_tunnel.h"
+#include "vpn_provider.h"
+#include "vpn_service.h"
+#include "console.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,7 +194,7 @@ int measure(int runs)
     const QString rawFile = work.filePath(u"raw/"_s + kInterface + u".conf"_s);
     QFile file(rawFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(VpnService::_optimizeConfig(server.wireGuardConfig()).toUtf8() + '\n') < 0) {
+        || file.write(TunnelConfig::_optimizeConfig(server.wireGuardConfig()).toUtf8() + '\n') < 0) {
         std::printf("FAIL: cannot write %s\n", qPrintable(rawFile));
         return 1;
     }

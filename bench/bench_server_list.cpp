@@ -1,6 +1,7 @@
 // Reading a server list reply: body decoding, finding the array and mapping
 // each entry, against the bare JSON parse of the same text.
-#include "services/api_service.h"
+#include "api_replies.h"
+#include "api_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,9 +75,9 @@ void serverListMapping(benchmark::State &state)
     const QByteArray body = serverListReply(int(state.range(0)));
     const QString contentType = QStringLiteral("application/json");
     for (auto _ : state) {
-        const auto decoded = ApiService::_tryDecode(ApiService::decodeBody(body, contentType));
-        const Json *items = ApiService::_extractList(*decoded);
-        auto servers = ApiService::_parseServerList(*items);
+        const auto decoded = ApiReplies::_tryDecode(ApiReplies::decodeBody(body, contentType));
+        const Json *items = ApiReplies::_extractList(*decoded);
+        auto servers = ApiReplies::_parseServerList(*items);
         if (servers.size() != state.range(0))
             state.SkipWithError("wrong number of servers");
         benchmark::DoNotOptimize(servers);

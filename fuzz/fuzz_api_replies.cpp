@@ -1,6 +1,7 @@
 // Reply bodies as the account API client reads them: decoding by the declared
 // character set, lenient JSON, the error message and the server array.
-#include "services/api_service.h"
+#include "api_replies.h"
+#include "api_service.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,21 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QString body;
     try {
-        body = ApiService::decodeBody(QByteArray::fromStdString(bytes), contentType);
+        body = ApiReplies::decodeBody(QByteArray::fromStdString(bytes), contentType);
     } catch (const std::exception &) {
         return 0;
     }
-    const auto decoded = ApiService::_tryDecode(body);
-    if (const auto message = ApiService::_extractMessage(decoded); message && message->isEmpty())
+    const auto decoded = ApiReplies::_tryDecode(body);
+    if (const auto message = ApiReplies::_extractMessage(decoded); message && message->isEmpty())
         std::abort();
     if (!decoded)
         return 0;
-    const Json *items = ApiService::_extractList(*decoded);
+    const Json *items = ApiReplies::_extractList(*decoded);
     if (!items)
         return 0;
     if (!items->is_array())
         std::abort();
-    const auto servers = ApiService::_parseServerList(*items);
+    const auto servers = ApiReplies::_parseServerList(*items);
     if (servers.size() > qsizetype(items->size()))
         std::abort();
     return 0;

@@ -1,8 +1,8 @@
 // Property: a credential placed anywhere in a JSON body never reaches a
 // console line. The fuzzer shapes the document; the secret goes under a
 // credential key, or into a configuration's PrivateKey line, at a place it picks.
-#include "utils/console.h"
-#include "utils/json.h"
+#include "console.h"
+#include "json.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Arbitrary bytes through the lenient readers and the server record mapping.
-#include "models/login_response.h"
-#include "models/server_model.h"
-#include "utils/country_utils.h"
-#include "utils/json_helpers.h"
+#include "login_response.h"
+#include "server_model.h"
+#include "country_utils.h"
+#include "json_helpers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 // Configuration text from the network: the DNS/MTU adjustment and the check
 // that keeps wg-quick from running hooks. Property: whatever the check lets
 // through has no hook or SaveConfig key in any line, as wg-quick reads keys.
-#include "platform/linux/wg_quick_tunnel.h"
-#include "services/vpn_service.h"
+#include "tunnel_config.h"
+#include "wg_quick_tunnel.h"
+#include "vpn_service.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ bool hasHookKey(const QString &config)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString optimized = VpnService::_optimizeConfig(text);
+    const QString optimized = TunnelConfig::_optimizeConfig(text);
     if (!text.contains(u"[interface]", Qt::CaseInsensitive)) {
         QString expected = text;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     for (const QString &config : {text, optimized}) {
-        if (wgQuickConfigProblem(config).isEmpty() && hasHookKey(config))
+        if (TunnelConfig::wgQuickConfigProblem(config).isEmpty() && hasHookKey(config))
             std::abort();
     }
     return 0;

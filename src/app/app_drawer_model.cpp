@@ -1,7 +1,7 @@
 #include "app_drawer_model.h"
 
 #include "qml_providers.h"
-#include "ui_setup.h"
+#include "detached.h"
 #include "url_launcher.h"
 
 #include <QPointer>

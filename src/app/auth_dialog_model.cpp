@@ -1,9 +1,9 @@
 #include "auth_dialog_model.h"
 
 #include "qml_providers.h"
-#include "ui_setup.h"
+#include "detached.h"
 #include "url_launcher.h"
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 #include <QPointer>
 

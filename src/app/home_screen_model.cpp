@@ -1,9 +1,9 @@
 #include "home_screen_model.h"
 
 #include "qml_providers.h"
-#include "services/vpn_exception.h"
-#include "ui_setup.h"
-#include "utils/console.h"
+#include "vpn_exception.h"
+#include "detached.h"
+#include "console.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/vpn_stage.h"
+#include "vpn_stage.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "qml_providers.h"
 
-#include "app/provider_app.h"
+#include "provider_app.h"
 
 namespace {
 struct Tree {
@@ -25,9 +25,9 @@ T *offered(T *object)
 }
 } // namespace
 
-void QmlProviders::install(ProviderApp &app, HostSettings hosts)
+void QmlProviders::install(ProviderApp &app)
 {
-    tree() = Tree{app.auth.get(), app.servers.get(), app.vpnProvider.get(), std::move(hosts)};
+    tree() = Tree{app.auth.get(), app.servers.get(), app.vpnProvider.get(), app.hosts};
 }
 
 void QmlProviders::clear()

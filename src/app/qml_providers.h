@@ -1,10 +1,10 @@
 #pragma once
 
-#include "providers/auth_provider.h"
-#include "providers/server_list_model.h"
-#include "providers/server_provider.h"
-#include "providers/vpn_provider.h"
-#include "services/host_settings.h"
+#include "auth_provider.h"
+#include "server_list_model.h"
+#include "server_provider.h"
+#include "vpn_provider.h"
+#include "host_settings.h"
 
 #include <QQmlEngine>
 
@@ -16,8 +16,7 @@ struct ProviderApp;
 class QmlProviders
 {
 public:
-    // `hosts` are the ones the app was built with (for the web links).
-    static void install(ProviderApp &app, HostSettings hosts);
+    static void install(ProviderApp &app);
     static void clear();
 
     static AuthProvider *auth();

@@ -1,7 +1,7 @@
 #include "server_selection_model.h"
 
 #include "qml_providers.h"
-#include "ui_setup.h"
+#include "detached.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/server_model.h"
+#include "server_model.h"
 
 #include <QCoroTask>
 #include <QObject>

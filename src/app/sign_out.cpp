@@ -1,7 +1,7 @@
 #include "sign_out.h"
 
 #include "qml_providers.h"
-#include "ui_setup.h"
+#include "detached.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "models/login_response.h"
+#include "login_response.h"
 
-#include "utils/json_helpers.h"
+#include "json_helpers.h"
 
 LoginResponse LoginResponse::parse(const Json &decoded)
 {

@@ -1,6 +1,6 @@
-#include "models/server_model.h"
+#include "server_model.h"
 
-#include "utils/json_helpers.h"
+#include "json_helpers.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

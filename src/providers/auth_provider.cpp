@@ -1,9 +1,9 @@
-#include "providers/auth_provider.h"
+#include "auth_provider.h"
 
-#include "services/api_service.h"
-#include "services/storage_service.h"
-#include "utils/api_exception.h"
-#include "utils/console.h"
+#include "api_service.h"
+#include "storage_service.h"
+#include "api_exception.h"
+#include "console.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "providers/server_list_model.h"
+#include "server_list_model.h"
 
-#include "providers/server_provider.h"
-#include "utils/country_utils.h"
+#include "server_provider.h"
+#include "country_utils.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "providers/server_provider.h"
+#include "server_provider.h"
 
-#include "services/api_service.h"
-#include "services/storage_service.h"
-#include "utils/api_exception.h"
-#include "utils/console.h"
-#include "utils/country_utils.h"
+#include "api_service.h"
+#include "storage_service.h"
+#include "api_exception.h"
+#include "console.h"
+#include "country_utils.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
-#include "providers/vpn_provider.h"
+#include "vpn_provider.h"
 
-#include "services/vpn_service.h"
-#include "utils/console.h"
+#include "vpn_service.h"
+#include "console.h"
 
 #include <exception>
 

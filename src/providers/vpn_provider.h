@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/server_model.h"
-#include "services/vpn_stage.h"
+#include "server_model.h"
+#include "vpn_stage.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,14 +1,15 @@
-#include "services/api_service.h"
+#include "api_service.h"
 
-#include "services/storage_service.h"
-#include "utils/api_exception.h"
-#include "utils/console.h"
-#include "utils/json_helpers.h"
+#include "api_replies.h"
+
+#include "storage_service.h"
+#include "api_exception.h"
+#include "console.h"
+#include "json_helpers.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,11 +77,6 @@ QString cut(const QString &text, qsizetype limit, bool marker)
     return masked.left(limit) + (marker ? u"..."_s : QString());
 }
 
-QString jsonElementText(const Json &value)
-{
-    return value.is_string() ? jsonText(value) : QString::fromStdString(value.dump());
-}
-
 } // namespace
 
 HttpFailure::HttpFailure(Kind kind, const QString &message)
@@ -104,31 +100,6 @@ QCoro::Task<HeaderMap> ApiService::_authHeaders()
     if (token && !token->isEmpty())
         headers.append({u"Authorization"_s, token->startsWith(u"Bearer "_s) ? *token : u"Bearer "_s + *token});
     co_return headers;
-}
-
-QString ApiService::decodeBody(const QByteArray &bytes, const QString &contentType)
-{
-    const QStringList parts = contentType.split(u';');
-    const QString mediaType = parts.value(0).trimmed().toLower();
-    QString charset;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString parameter = parts[i].trimmed();
-        if (parameter.startsWith(u"charset="_s, Qt::CaseInsensitive)) {
-            charset = parameter.mid(8).trimmed();
-            if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
-                charset = charset.mid(1, charset.size() - 2);
-        }
-    }
-    if (charset.isEmpty())
-        charset = mediaType == u"application/json"_s ? u"utf-8"_s : u"iso-8859-1"_s;
-
-    QStringDecoder decoder(charset.toLatin1().constData(), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
-        throw HttpFailure(HttpFailure::Kind::other, u"Unsupported character set in the reply: "_s + charset);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw HttpFailure(HttpFailure::Kind::other, u"The reply body is not valid "_s + charset);
-    return text;
 }
 
 QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap headers, QByteArray body)
@@ -158,7 +129,11 @@ QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap h
     const auto rawHeaders = reply->rawHeaderPairs();
     for (const auto &header : rawHeaders)
         result.headers.append({header.first, header.second});
-    result.body = decodeBody(reply->readAll(), QString::fromLatin1(reply->rawHeader("Content-Type")));
+    try {
+        result.body = ApiReplies::decodeBody(reply->readAll(), QString::fromLatin1(reply->rawHeader("Content-Type")));
+    } catch (const std::runtime_error &failure) {
+        throw HttpFailure(HttpFailure::Kind::other, QString::fromUtf8(failure.what()));
+    }
     co_return result;
 }
 
@@ -182,37 +157,6 @@ QCoro::Task<ApiReply> ApiService::_post(QString url, HeaderMap headers, QString 
     co_return reply;
 }
 
-std::optional<Json> ApiService::_tryDecode(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    Json decoded = Json::parse(text.toStdString(), nullptr, false);
-    if (decoded.is_discarded())
-        return std::nullopt;
-    return decoded;
-}
-
-std::optional<QString> ApiService::_extractMessage(const std::optional<Json> &decoded)
-{
-    if (!decoded || !decoded->is_object())
-        return std::nullopt;
-    for (const char *key : {"message", "error", "detail", "msg"}) {
-        const auto member = decoded->find(key);
-        if (member != decoded->end() && member->is_string()) {
-            const QString text = jsonText(*member).trimmed();
-            if (!text.isEmpty())
-                return text;
-        }
-    }
-    const auto errors = decoded->find("errors");
-    if (errors == decoded->end() || !errors->is_object() || errors->empty())
-        return std::nullopt;
-    const Json &first = errors->begin().value();
-    if (!first.is_array() || first.empty())
-        return std::nullopt;
-    return jsonElementText(first.front());
-}
-
 QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
 {
     try {
@@ -234,15 +178,15 @@ QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
         if (status == 401)
             throw ApiException::badRequest(u"Invalid credentials. Please check your email and password."_s);
         if (status == 422)
-            throw ApiException::badRequest(_extractMessage(_tryDecode(reply.body)).value_or(u"Validation error."_s));
+            throw ApiException::badRequest(ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body)).value_or(u"Validation error."_s));
         if (status >= 500)
             throw ApiException::serverError();
         if (status >= 200 && status <= 299) {
-            LoginResponse response = LoginResponse::parse(_tryDecode(reply.body).value_or(Json()));
+            LoginResponse response = LoginResponse::parse(ApiReplies::_tryDecode(reply.body).value_or(Json()));
             consoleLine(u"--- LOGIN SUCCESS ---"_s);
             co_return response;
         }
-        throw ApiException::badRequest(_extractMessage(_tryDecode(reply.body))
+        throw ApiException::badRequest(ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body))
                                            .value_or(u"Login failed ("_s + QString::number(status) + u")."_s));
     } catch (const ApiException &) {
         throw;
@@ -304,13 +248,13 @@ QCoro::Task<QList<ServerModel>> ApiService::fetchServers()
         if (reply.statusCode < 200 || reply.statusCode > 299)
             continue;
         try {
-            const auto decoded = _tryDecode(reply.body);
+            const auto decoded = ApiReplies::_tryDecode(reply.body);
             if (!decoded)
                 continue;
-            const Json *items = _extractList(*decoded);
+            const Json *items = ApiReplies::_extractList(*decoded);
             if (!items || items->empty())
                 continue;
-            QList<ServerModel> servers = _parseServerList(*items);
+            QList<ServerModel> servers = ApiReplies::_parseServerList(*items);
             if (servers.isEmpty())
                 continue;
             consoleLine(u"--- Loaded "_s + QString::number(servers.size()) + u" servers from "_s + url + u" ---"_s);
@@ -322,45 +266,3 @@ QCoro::Task<QList<ServerModel>> ApiService::fetchServers()
     co_return QList<ServerModel>{};
 }
 
-const Json *ApiService::_extractList(const Json &decoded)
-{
-    if (decoded.is_array())
-        return &decoded;
-    if (!decoded.is_object())
-        return nullptr;
-    for (const char *key : {"data", "servers", "result", "results", "items", "vpn_servers"}) {
-        const auto member = decoded.find(key);
-        if (member == decoded.end())
-            continue;
-        if (member->is_array() && !member->empty())
-            return &*member;
-        if (member->is_object()) {
-            for (const char *inner : {"data", "servers", "items"}) {
-                const auto nested = member->find(inner);
-                if (nested != member->end() && nested->is_array() && !nested->empty())
-                    return &*nested;
-            }
-        }
-    }
-    for (const auto &member : decoded.items()) {
-        if (member.value().is_array() && !member.value().empty())
-            return &member.value();
-    }
-    return nullptr;
-}
-
-QList<ServerModel> ApiService::_parseServerList(const Json &items)
-{
-    QList<ServerModel> servers;
-    servers.reserve(qsizetype(items.size()));
-    for (const Json &item : items) {
-        if (!item.is_object())
-            continue;
-        try {
-            servers.append(ServerModel::fromJson(item));
-        } catch (const std::exception &) {
-            continue;
-        }
-    }
-    return servers;
-}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/login_response.h"
-#include "models/server_model.h"
-#include "services/host_settings.h"
-#include "utils/json.h"
+#include "login_response.h"
+#include "server_model.h"
+#include "host_settings.h"
+#include "json.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -63,16 +63,6 @@ public:
     QCoro::Task<ApiReply> _get(QString url, HeaderMap headers);
     QCoro::Task<ApiReply> _post(QString url, HeaderMap headers, QString body);
     QCoro::Task<HeaderMap> _authHeaders();
-
-    static std::optional<Json> _tryDecode(const QString &text);
-    static std::optional<QString> _extractMessage(const std::optional<Json> &decoded);
-    // The server array of a reply, or nullptr; points into `decoded`.
-    static const Json *_extractList(const Json &decoded);
-    static QList<ServerModel> _parseServerList(const Json &items);
-
-    // Body text of a reply by its Content-Type; throws HttpFailure on bytes
-    // that are not valid in the declared character set.
-    static QString decodeBody(const QByteArray &bytes, const QString &contentType);
 
 private:
     QCoro::Task<ApiReply> send(QByteArray verb, QString url, HeaderMap headers, QByteArray body);

@@ -1,6 +1,6 @@
-#include "services/host_settings.h"
+#include "host_settings.h"
 
-#include "utils/console.h"
+#include "console.h"
 
 #include <QFile>
 #include <QUrl>

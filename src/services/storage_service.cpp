@@ -1,4 +1,4 @@
-#include "services/storage_service.h"
+#include "storage_service.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/message_exception.h"
+#include "message_exception.h"
 
 // The one failure the tunnel service reports. Its text form is its message,
 // which is meant for the user.

@@ -1,7 +1,10 @@
-#include "services/vpn_service.h"
+#include "vpn_service.h"
 
-#include "services/vpn_exception.h"
-#include "utils/console.h"
+#include "stage_mapping.h"
+#include "tunnel_config.h"
+
+#include "vpn_exception.h"
+#include "console.h"
 
 #include <QStringList>
 
@@ -62,7 +65,7 @@ QCoro::Task<> VpnService::init()
     try {
         co_await m_component->initialize(kInterfaceName);
         QObject::connect(m_component.get(), &TunnelComponent::stageReported, this,
-                         [this](TunnelComponent::Stage stage) { _emit(_mapStage(stage)); });
+                         [this](TunnelComponent::Stage stage) { _emit(VpnStages::_mapStage(stage)); });
         consoleLine(u"--- WireGuard initialized successfully ---"_s);
     } catch (...) {
         consoleLine(u"--- Failed to initialize WireGuard: "_s + currentFailureText() + u" ---"_s);
@@ -80,7 +83,7 @@ QCoro::Task<> VpnService::connect(ServerModel server)
     if (config.isEmpty())
         throw VpnException(u"Real config not found from server."_s);
 
-    const QString optimized = _optimizeConfig(config);
+    const QString optimized = TunnelConfig::_optimizeConfig(config);
     consoleLine(u"OPTIMIZED SERVER CONFIG:\n"_s + maskCredentials(optimized));
     _emit(VpnStage::connecting);
 
@@ -110,83 +113,3 @@ void VpnService::_emit(VpnStage stage)
         this, [this, stage] { Q_EMIT stageStream(stage); }, Qt::QueuedConnection);
 }
 
-VpnStage VpnService::_mapStage(TunnelComponent::Stage stage)
-{
-    using S = TunnelComponent::Stage;
-    switch (stage) {
-    case S::connected:
-        return VpnStage::connected;
-    case S::connecting:
-    case S::preparing:
-        return VpnStage::connecting;
-    case S::disconnecting:
-        return VpnStage::disconnecting;
-    case S::disconnected:
-    case S::denied:
-        return VpnStage::disconnected;
-    case S::waitingForConnection:
-    case S::noConnection:
-        return VpnStage::noConnection;
-    case S::authenticating:
-        return VpnStage::authenticating;
-    case S::reconnecting:
-        return VpnStage::reconnect;
-    case S::exiting:
-        return VpnStage::exiting;
-    }
-    return VpnStage::disconnected;
-}
-
-QString VpnService::_optimizeConfig(const QString &text)
-{
-    QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].endsWith(u'\r'))
-            lines[i].chop(1);
-    }
-
-    QStringList out;
-    qsizetype header = -1; // output position of the open interface section's header
-    bool dnsSeen = false;
-    bool mtuSeen = false;
-
-    const auto closeSection = [&] {
-        qsizetype at = header + 1;
-        if (!dnsSeen)
-            out.insert(at++, u"DNS = 1.1.1.1, 8.8.8.8"_s);
-        if (!mtuSeen)
-            out.insert(at, u"MTU = 1360"_s);
-        header = -1;
-    };
-
-    for (const QString &line : std::as_const(lines)) {
-        const QString trimmed = line.trimmed();
-        const QString key = trimmed.toLower();
-        if (key == u"[interface]") {
-            header = out.size();
-            out.append(trimmed);
-            continue;
-        }
-        if (header >= 0 && !key.startsWith(u'[')) {
-            if (key.startsWith(u"dns")) {
-                dnsSeen = true;
-                const qsizetype equals = trimmed.indexOf(u'=');
-                if (equals >= 0) {
-                    out.append(u"DNS = "_s + trimmed.mid(equals + 1).trimmed() + u", 1.1.1.1, 8.8.8.8"_s);
-                    continue;
-                }
-            }
-            if (key.startsWith(u"mtu"))
-                mtuSeen = true;
-        }
-        if (key.startsWith(u'[') && header >= 0) {
-            closeSection();
-            dnsSeen = true;
-            mtuSeen = true;
-        }
-        out.append(line);
-    }
-    if (header >= 0)
-        closeSection();
-    return out.join(u'\n');
-}

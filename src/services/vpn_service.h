@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/server_model.h"
-#include "services/tunnel_component.h"
-#include "services/vpn_stage.h"
+#include "server_model.h"
+#include "tunnel_component.h"
+#include "vpn_stage.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -31,10 +31,6 @@ public:
     // Puts one value on the stage channel; listeners get it queued, after the
     // emitting call has returned.
     void _emit(VpnStage stage);
-
-    static VpnStage _mapStage(TunnelComponent::Stage stage);
-    // Adds DNS and MTU lines to the interface section.
-    static QString _optimizeConfig(const QString &text);
 
 Q_SIGNALS:
     // The stage channel.

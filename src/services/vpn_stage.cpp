@@ -1,4 +1,4 @@
-#include "services/vpn_stage.h"
+#include "vpn_stage.h"
 
 #include <QMetaEnum>
 

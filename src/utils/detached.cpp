@@ -1,6 +1,6 @@
-#include "utils/detached.h"
+#include "detached.h"
 
-#include "utils/console.h"
+#include "console.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "utils/json_helpers.h"
+#include "json_helpers.h"
 
 #include <cmath>
 #include <limits>

@@ -8,11 +8,11 @@
 // reports the tests as skipped. With --echo-server it is the TCP listener on
 // the peer's tunnel address.
 
-#include "../unit/test_vpn_helpers.h"
+#include "test_vpn_helpers.h"
 #include "netns_fixture.h"
-#include "platform/linux/wg_quick_tunnel.h"
-#include "providers/vpn_provider.h"
-#include "services/vpn_service.h"
+#include "wg_quick_tunnel.h"
+#include "vpn_provider.h"
+#include "vpn_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,13 +2,12 @@
 // the program builds them, over a scripted tunnel and a local HTTPS panel.
 
 #include "navigator.h"
-#include "providers/auth_provider.h"
-#include "providers/server_provider.h"
-#include "providers/vpn_provider.h"
-#include "services/storage_service.h"
+#include "auth_provider.h"
+#include "server_provider.h"
+#include "vpn_provider.h"
+#include "storage_service.h"
 #include "temp_home.h"
 #include "test_ui_harness.h"
-#include "ui_setup.h"
 #include "window_manager.h"
 
 #include <QCoroTask>
@@ -43,6 +42,7 @@ public:
     }
     // The network objects must go while the application still exists.
     void shutdown() { m_ui.reset(); }
+    AppShell &shell() { return *m_ui->shell; }
 
     Q_INVOKABLE void signIn(const QString &email) { m_ui->signIn(email); }
     Q_INVOKABLE void signOut() { QCoro::waitFor(m_ui->app->auth->logout()); }
@@ -74,16 +74,14 @@ class Setup : public QObject
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        prepareQmlEngine(*engine);
-        qmlRegisterSingletonInstance("KorviTest", 1, 0, "Harness", &m_harness);
         m_harness.reset();
+        m_harness.shell().prepareEngine(*engine);
+        qmlRegisterSingletonInstance("KorviTest", 1, 0, "Harness", &m_harness);
     }
 
     void cleanupTestCase() { m_harness.shutdown(); }
 
 private:
-    WindowManager m_windows;
-    Navigator m_navigator;
     QmlHarness m_harness;
 };
 

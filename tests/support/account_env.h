@@ -1,11 +1,11 @@
 #pragma once
 
 #include "https_fixture.h"
-#include "platform/linux/sodium_token_sealer.h"
+#include "sodium_token_sealer.h"
 #include "run_task.h"
-#include "services/api_service.h"
-#include "services/storage_service.h"
-#include "utils/console.h"
+#include "api_service.h"
+#include "storage_service.h"
+#include "console.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

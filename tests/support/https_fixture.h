@@ -1,7 +1,7 @@
 #pragma once
 
 #include "https_server.h"
-#include "services/host_settings.h"
+#include "host_settings.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 // Readable QCOMPARE failures for the project's own value kinds. QTest finds
 // these by argument-dependent lookup, so they live in the global namespace.
 
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 #include <QString>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "account_env.h"
 #include "test_printers.h"
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 #include <QTest>
 

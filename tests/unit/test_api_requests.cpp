@@ -1,3 +1,4 @@
+#include "api_replies.h"
 #include "account_env.h"
 #include "test_printers.h"
 
@@ -227,9 +228,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, decodes);
         QFETCH(std::optional<QString>, message);
-        const auto decoded = ApiService::_tryDecode(text);
+        const auto decoded = ApiReplies::_tryDecode(text);
         QCOMPARE(decoded.has_value(), decodes);
-        QCOMPARE(ApiService::_extractMessage(decoded), message);
+        QCOMPARE(ApiReplies::_extractMessage(decoded), message);
     }
 };
 

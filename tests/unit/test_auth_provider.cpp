@@ -1,7 +1,7 @@
 #include "account_env.h"
-#include "providers/auth_provider.h"
+#include "auth_provider.h"
 #include "test_printers.h"
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 #include <QSignalSpy>
 #include <QTest>

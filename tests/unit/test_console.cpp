@@ -1,4 +1,4 @@
-#include "utils/console.h"
+#include "console.h"
 
 #include <QTest>
 

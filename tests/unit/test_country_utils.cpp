@@ -1,4 +1,4 @@
-#include "utils/country_utils.h"
+#include "country_utils.h"
 
 #include <QTest>
 

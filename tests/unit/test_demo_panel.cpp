@@ -2,7 +2,7 @@
 #include "demo_panel.h"
 #include "https_server.h"
 #include "test_printers.h"
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 #include "https_fixture.h"
-#include "services/host_settings.h"
+#include "host_settings.h"
 #include "test_printers.h"
 
 #include <QTemporaryDir>

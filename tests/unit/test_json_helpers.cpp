@@ -1,6 +1,6 @@
-#include "models/login_response.h"
-#include "utils/api_exception.h"
-#include "utils/json_helpers.h"
+#include "login_response.h"
+#include "api_exception.h"
+#include "json_helpers.h"
 
 #include "test_printers.h"
 

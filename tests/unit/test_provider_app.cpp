@@ -1,9 +1,9 @@
 #include "account_env.h"
-#include "app/provider_app.h"
-#include "platform/simulated_tunnel.h"
-#include "providers/auth_provider.h"
-#include "providers/server_provider.h"
-#include "providers/vpn_provider.h"
+#include "provider_app.h"
+#include "simulated_tunnel.h"
+#include "auth_provider.h"
+#include "server_provider.h"
+#include "vpn_provider.h"
 #include "test_printers.h"
 
 #include <QSignalSpy>
@@ -41,11 +41,12 @@ class ProviderAppTest : public QObject
         m_tunnel = tunnel.get();
         ProviderAppOptions options;
         options.hosts = m_api.hosts();
-        options.hosts.panelHost = m_panel.host();
+        options.hosts->panelHost = m_panel.host();
         options.requestTimeout = 10s;
         options.preferencesFile = prefsFile();
         options.sealer = std::make_unique<SodiumTokenSealer>(keyFile());
-        return buildProviderApp(std::move(tunnel), std::move(options));
+        options.tunnel = std::move(tunnel);
+        return buildProviderApp(std::move(options));
     }
 
     void signIn() const

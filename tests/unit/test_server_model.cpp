@@ -1,4 +1,4 @@
-#include "models/server_model.h"
+#include "server_model.h"
 
 #include "test_printers.h"
 

@@ -1,6 +1,6 @@
 #include "account_env.h"
-#include "providers/server_list_model.h"
-#include "providers/server_provider.h"
+#include "server_list_model.h"
+#include "server_provider.h"
 #include "test_printers.h"
 
 #include <QAbstractItemModelTester>

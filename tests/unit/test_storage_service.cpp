@@ -1,5 +1,5 @@
-#include "platform/linux/sodium_token_sealer.h"
-#include "services/storage_service.h"
+#include "sodium_token_sealer.h"
+#include "storage_service.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "test_printers.h"

@@ -1,9 +1,8 @@
 #include "test_ui_harness.h"
 
-#include "providers/auth_provider.h"
-#include "providers/server_provider.h"
-#include "qml_providers.h"
-#include "services/storage_service.h"
+#include "auth_provider.h"
+#include "server_provider.h"
+#include "storage_service.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -18,8 +17,10 @@ UiHarness::UiHarness(const QString &preferencesFile, SimulatedTunnel::Script scr
     options.hosts = server.hosts();
     options.requestTimeout = std::chrono::seconds(10);
     options.preferencesFile = preferencesFile;
-    app = buildProviderApp(std::move(component), std::move(options));
-    QmlProviders::install(*app, server.hosts());
+    options.tunnel = std::move(component);
+    shell = std::make_unique<AppShell>(std::move(options));
+    shell->buildProviders();
+    app = &shell->app();
 }
 
 UiHarness::~UiHarness()
@@ -28,7 +29,6 @@ UiHarness::~UiHarness()
     // suspended for good; the app never does that, so neither do the tests.
     if (!QTest::qWaitFor([this] { return !app->servers->isLoading(); }, 20000))
         qWarning("a server load was still running when the harness went away");
-    QmlProviders::clear();
 }
 
 bool UiHarness::settle()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/provider_app.h"
+#include "app_shell.h"
 #include "https_fixture.h"
-#include "platform/simulated_tunnel.h"
+#include "simulated_tunnel.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -30,5 +30,6 @@ public:
 
     HttpsFixture server;
     SimulatedTunnel *tunnel = nullptr;
-    std::unique_ptr<ProviderApp> app;
+    std::unique_ptr<AppShell> shell;
+    ProviderApp *app = nullptr;
 };

@@ -3,9 +3,9 @@
 // Shared by the tunnel tests: running a coroutine to its end from a test
 // function, reading a failure, and a server record with a given config.
 
-#include "models/server_model.h"
-#include "services/vpn_exception.h"
-#include "services/vpn_stage.h"
+#include "server_model.h"
+#include "vpn_exception.h"
+#include "vpn_stage.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "platform/simulated_tunnel.h"
-#include "providers/vpn_provider.h"
-#include "services/vpn_service.h"
+#include "simulated_tunnel.h"
+#include "vpn_provider.h"
+#include "vpn_service.h"
 #include "test_vpn_helpers.h"
-#include "utils/console.h"
+#include "console.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,8 @@
-#include "platform/simulated_tunnel.h"
-#include "services/vpn_service.h"
+#include "tunnel_config.h"
+#include "simulated_tunnel.h"
+#include "vpn_service.h"
 #include "test_vpn_helpers.h"
-#include "utils/console.h"
+#include "console.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -127,7 +128,7 @@ void VpnServiceTest::optimizesConfig()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    QCOMPARE(VpnService::_optimizeConfig(input), expected);
+    QCOMPARE(TunnelConfig::_optimizeConfig(input), expected);
 }
 
 void VpnServiceTest::classifiesStartFailures_data()
@@ -189,7 +190,7 @@ void VpnServiceTest::connectHandsTheComponentTheAdjustedConfigAndMasksTheKey()
     QCOMPARE(rig.tunnel->calls.interfaceName, u"rozizar"_s);
     QCOMPARE(rig.tunnel->calls.serverAddress, u"203.0.113.5:51820"_s);
     QCOMPARE(rig.tunnel->calls.bundleId, u"com.pelm.vpn"_s);
-    QCOMPARE(rig.tunnel->calls.config, VpnService::_optimizeConfig(kConfig));
+    QCOMPARE(rig.tunnel->calls.config, TunnelConfig::_optimizeConfig(kConfig));
     QVERIFY(rig.tunnel->calls.config.contains(kPrivateKey));
 
     QCOMPARE(lines.size(), 3);

@@ -1,4 +1,5 @@
-#include "platform/linux/wg_quick_tunnel.h"
+#include "tunnel_config.h"
+#include "wg_quick_tunnel.h"
 #include "test_vpn_helpers.h"
 
 #include <QFileInfo>
@@ -45,7 +46,7 @@ void WgConfigTest::accepts_data()
 void WgConfigTest::accepts()
 {
     QFETCH(QString, config);
-    QCOMPARE(wgQuickConfigProblem(config), QString());
+    QCOMPARE(TunnelConfig::wgQuickConfigProblem(config), QString());
 }
 
 void WgConfigTest::refuses_data()
@@ -82,7 +83,7 @@ void WgConfigTest::refuses()
 {
     QFETCH(QString, config);
     QFETCH(QString, reason);
-    const QString problem = wgQuickConfigProblem(config);
+    const QString problem = TunnelConfig::wgQuickConfigProblem(config);
     QVERIFY2(problem.startsWith(u"The configuration was refused: "_s), qPrintable(problem));
     QVERIFY2(problem.contains(reason), qPrintable(problem));
     // The refusal must not read as a permission or network problem to the

@@ -1,4 +1,4 @@
-#include "platform/linux/sodium_token_sealer.h"
+#include "sodium_token_sealer.h"
 
 #include <QDir>
 #include <QFile>

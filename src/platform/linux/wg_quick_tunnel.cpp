@@ -1,4 +1,6 @@
-#include "platform/linux/wg_quick_tunnel.h"
+#include "wg_quick_tunnel.h"
+
+#include "tunnel_config.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -94,64 +96,6 @@ qint64 latestHandshake(const QString &output)
 
 } // namespace
 
-QString wgQuickConfigProblem(QStringView config)
-{
-    static const QStringList interfaceKeys = {u"privatekey"_s, u"listenport"_s, u"fwmark"_s,
-                                              u"address"_s,    u"dns"_s,        u"mtu"_s,
-                                              u"table"_s};
-    static const QStringList peerKeys = {u"publickey"_s, u"presharedkey"_s, u"allowedips"_s,
-                                         u"endpoint"_s, u"persistentkeepalive"_s};
-    static const QStringList commandKeys = {u"PreUp"_s, u"PostUp"_s, u"PreDown"_s, u"PostDown"_s};
-    static const QRegularExpression keyPattern(u"^[A-Za-z]+$"_s);
-
-    enum class Section { none, interface, peer };
-    Section section = Section::none;
-    bool hasInterface = false;
-    int number = 0;
-    for (QStringView line : config.split(u'\n')) {
-        ++number;
-        const QString where = u"The configuration was refused: line "_s + QString::number(number);
-        for (QChar c : line) {
-            if ((c.unicode() < 0x20 && c != u'\t' && c != u'\r') || c.unicode() == 0x7f)
-                return where + u" contains a control character."_s;
-        }
-        const qsizetype hash = line.indexOf(u'#');
-        const QStringView content = hash < 0 ? line : line.first(hash);
-        const qsizetype equals = content.indexOf(u'=');
-        const QString key = (equals < 0 ? content : content.first(equals)).trimmed().toString();
-        if (key.isEmpty()) {
-            if (!content.trimmed().isEmpty())
-                return where + u" has a value without a key."_s;
-            continue;
-        }
-        if (key.startsWith(u'[')) {
-            if (key.compare(u"[Interface]", Qt::CaseInsensitive) == 0) {
-                section = Section::interface;
-                hasInterface = true;
-            } else if (key.compare(u"[Peer]", Qt::CaseInsensitive) == 0) {
-                section = Section::peer;
-            } else {
-                return where + u" starts an unknown section."_s;
-            }
-            continue;
-        }
-        for (const QString &command : commandKeys) {
-            if (key.compare(command, Qt::CaseInsensitive) == 0)
-                return where + u" sets "_s + command + u", a shell command that wg-quick would run as root."_s;
-        }
-        if (key.compare(u"SaveConfig", Qt::CaseInsensitive) == 0)
-            return where + u" sets SaveConfig, which would make wg-quick write files as root."_s;
-        if (equals < 0)
-            return where + u" has no \"=\"."_s;
-        const QStringList &known = section == Section::peer ? peerKeys : interfaceKeys;
-        if (section == Section::none || !keyPattern.match(key).hasMatch() || !known.contains(key.toLower()))
-            return where + u" has a key that a client tunnel does not use."_s;
-    }
-    if (!hasInterface)
-        return u"The configuration was refused: it has no [Interface] section."_s;
-    return {};
-}
-
 bool canManageInterfaces()
 {
     return ::geteuid() == 0;
@@ -225,7 +169,7 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
             co_return;
         report(Stage::preparing);
     }
-    const QString problem = wgQuickConfigProblem(config);
+    const QString problem = TunnelConfig::wgQuickConfigProblem(config);
     if (!problem.isEmpty()) {
         report(Stage::disconnected);
         throw TunnelError(problem);

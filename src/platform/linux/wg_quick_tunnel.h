@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/tunnel_component.h"
+#include "tunnel_component.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -9,14 +9,6 @@
 #include <QTimer>
 
 #include <chrono>
-
-// Why a configuration must not be handed to wg-quick, or an empty text when it
-// may be. The text comes from the network and wg-quick runs as root, so only
-// the keys a client tunnel needs are accepted; the hook keys (PreUp, PostUp,
-// PreDown, PostDown) would run shell commands and SaveConfig would write files.
-// The keys are read the way wg-quick reads them: case-insensitively, up to the
-// first "=", with comments after "#" ignored.
-QString wgQuickConfigProblem(QStringView config);
 
 // True when the process may create and configure network interfaces. wg-quick
 // re-runs itself through sudo unless it is started as root, so only root counts.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/tunnel_component.h"
+#include "tunnel_component.h"
 
 #include <QList>
 #include <QString>

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "services/host_settings.h"
+#include "host_settings.h"
+#include "token_sealer.h"
+#include "tunnel_component.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class ApiService;
 class AuthProvider;
 class ServerProvider;
 class StorageService;
-class TokenSealer;
-class TunnelComponent;
 class VpnProvider;
 class VpnService;
 
 // The one instance of every service and state holder, alive for the whole
 // run. Members are destroyed in reverse order, dependants first.
 struct ProviderApp {
+    HostSettings hosts;
     std::unique_ptr<StorageService> storage;
     std::unique_ptr<ApiService> api;
     std::unique_ptr<VpnService> vpnService;
@@ -31,17 +33,19 @@ struct ProviderApp {
 };
 
 struct ProviderAppOptions {
-    HostSettings hosts = HostSettings::fromEnvironment();
+    // Read from the environment when none are given.
+    std::optional<HostSettings> hosts;
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     // The user's preferences file when empty.
     QString preferencesFile;
     // The platform's sealer when null.
     std::unique_ptr<TokenSealer> sealer;
+    // The platform's tunnel when null; a simulated one for tests and
+    // demonstrations.
+    std::unique_ptr<TunnelComponent> tunnel;
 };
 
 // Builds the object graph in start-up order, wires the callbacks, and starts
 // the tunnel initialisation, the session check and the server load without
-// waiting for them. `tunnel` is the platform's component, or a simulated one
-// for tests and demonstrations.
-std::unique_ptr<ProviderApp> buildProviderApp(std::unique_ptr<TunnelComponent> tunnel,
-                                              ProviderAppOptions options = {});
+// waiting for them.
+std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options = {});

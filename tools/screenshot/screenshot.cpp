@@ -7,17 +7,14 @@
 // Run it on a display with OpenGL (scripts/screenshot uses Xvfb) so that glows
 // and shadows are drawn.
 
-#include "app/provider_app.h"
+#include "app_shell.h"
+#include "auth_provider.h"
+#include "server_provider.h"
+#include "vpn_provider.h"
 #include "demo_panel.h"
 #include "https_server.h"
 #include "local_ca.h"
-#include "navigator.h"
-#include "platform/simulated_tunnel.h"
-#include "providers/auth_provider.h"
-#include "qml_providers.h"
-#include "services/token_sealer.h"
-#include "ui_setup.h"
-#include "window_manager.h"
+#include "simulated_tunnel.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -221,47 +218,28 @@ int main(int argc, char *argv[])
             throw std::runtime_error("cannot listen on 127.0.0.1");
         const QString host = u"127.0.0.1:"_s + QString::number(port);
 
-        WindowManager windows;
-        Navigator navigator;
-        QQuickView view;
-        windows.ensureInitialized(&view);
-        QCoro::waitFor(windows.waitUntilReadyToShow(WindowOptions::mainWindow()));
-        windows.show();
-
         SimulatedTunnel::Script script;
         script.stepDelay = std::chrono::milliseconds(300);
         auto component = std::make_unique<SimulatedTunnel>(script);
         SimulatedTunnel &tunnel = *component;
         ProviderAppOptions appOptions;
-        appOptions.hosts.apiHost = host;
-        appOptions.hosts.panelHost = host;
-        appOptions.hosts.portalHost = host;
-        appOptions.hosts.webmailHost = host;
-        appOptions.hosts.extraCaCertificates = {ca.caCertificate};
+        appOptions.hosts = HostSettings{host, host, host, host, {ca.caCertificate}};
         appOptions.preferencesFile = home.path() + u"/config/korvi-vpn.ini"_s;
-        const HostSettings hosts = appOptions.hosts;
-        std::unique_ptr<ProviderApp> app = buildProviderApp(std::move(component), std::move(appOptions));
-        QmlProviders::install(*app, hosts);
-        QObject::connect(app->auth.get(), &AuthProvider::snackBarRequested, &navigator, &Navigator::showSnackBar);
-
-        prepareQmlEngine(*view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl(u"qrc:/Korvi/qml/KorviVpnApp.qml"_s));
-        if (view.status() != QQuickView::Ready)
-            throw std::runtime_error("the root view did not load");
+        appOptions.tunnel = std::move(component);
+        AppShell shell(std::move(appOptions));
+        QCoro::waitFor(shell.start());
+        QQuickView &view = shell.view();
         if (!QTest::qWaitForWindowExposed(&view))
             throw std::runtime_error("the window was not shown");
 
         Director director(view, outDir);
         try {
-            run(director, *app, tunnel);
+            run(director, shell.app(), tunnel);
         } catch (const std::exception &) {
             // The screen as it was when a step failed, to see why.
             view.grabWindow().save(QDir(outDir).filePath(u"failure.png"_s));
             throw;
         }
-        view.setSource({});
-        QmlProviders::clear();
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "korvi-screenshot: %s\n", failure.what());
         return 1;

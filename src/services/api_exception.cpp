@@ -1,4 +1,4 @@
-#include "utils/api_exception.h"
+#include "api_exception.h"
 
 QString textForm(ApiExceptionType type)
 {

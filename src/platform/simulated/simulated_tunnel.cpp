@@ -1,4 +1,4 @@
-#include "platform/simulated_tunnel.h"
+#include "simulated_tunnel.h"
 
 #include <QCoroSignal>
 #include <QTimer>

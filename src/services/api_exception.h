@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/message_exception.h"
+#include "message_exception.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "app/provider_app.h"
+#include "provider_app.h"
 
-#include "platform/linux/sodium_token_sealer.h"
-#include "providers/auth_provider.h"
-#include "providers/server_provider.h"
-#include "providers/vpn_provider.h"
-#include "services/api_service.h"
-#include "services/storage_service.h"
-#include "services/tunnel_component.h"
-#include "services/vpn_service.h"
-#include "utils/detached.h"
+#include "platform_factory.h"
+#include "auth_provider.h"
+#include "server_provider.h"
+#include "vpn_provider.h"
+#include "api_service.h"
+#include "storage_service.h"
+#include "tunnel_component.h"
+#include "vpn_service.h"
+#include "detached.h"
 
 #include <QPointer>
 
@@ -17,16 +17,17 @@ using namespace Qt::Literals::StringLiterals;
 ProviderApp::ProviderApp() = default;
 ProviderApp::~ProviderApp() = default;
 
-std::unique_ptr<ProviderApp> buildProviderApp(std::unique_ptr<TunnelComponent> tunnel, ProviderAppOptions options)
+std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
 {
     auto app = std::make_unique<ProviderApp>();
+    app->hosts = options.hosts ? std::move(*options.hosts) : HostSettings::fromEnvironment();
     std::unique_ptr<TokenSealer> sealer = options.sealer ? std::move(options.sealer)
-                                                         : std::make_unique<SodiumTokenSealer>();
+                                                         : makeTokenSealer();
     app->storage = options.preferencesFile.isEmpty()
         ? std::make_unique<StorageService>(std::move(sealer))
         : std::make_unique<StorageService>(std::move(sealer), options.preferencesFile);
-    app->api = std::make_unique<ApiService>(*app->storage, std::move(options.hosts), options.requestTimeout);
-    app->vpnService = std::make_unique<VpnService>(std::move(tunnel));
+    app->api = std::make_unique<ApiService>(*app->storage, app->hosts, options.requestTimeout);
+    app->vpnService = std::make_unique<VpnService>(options.tunnel ? std::move(options.tunnel) : makePlatformTunnel());
     app->vpnProvider = std::make_unique<VpnProvider>(*app->vpnService);
     app->vpnProvider->init();
     app->auth = std::make_unique<AuthProvider>(*app->api, *app->storage);

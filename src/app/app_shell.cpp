@@ -1,0 +1,56 @@
+#include "app_shell.h"
+
+#include "app_theme.h"
+#include "auth_provider.h"
+#include "flag_image_provider.h"
+#include "qml_providers.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+AppShell::AppShell(ProviderAppOptions options)
+    : m_options(std::move(options))
+{
+}
+
+AppShell::~AppShell()
+{
+    m_view.setSource({});
+    QmlProviders::clear();
+}
+
+QCoro::Task<> AppShell::start()
+{
+    m_windows.ensureInitialized(&m_view);
+    co_await m_windows.waitUntilReadyToShow(WindowOptions::mainWindow());
+    m_windows.show();
+    m_windows.maximize();
+
+    buildProviders();
+    prepareEngine(*m_view.engine());
+    m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view.setSource(QUrl(u"qrc:/Korvi/qml/KorviVpnApp.qml"_s));
+    if (m_view.status() != QQuickView::Ready)
+        throw std::runtime_error("the root view did not load");
+}
+
+void AppShell::buildProviders()
+{
+    m_app = buildProviderApp(std::move(m_options));
+    QmlProviders::install(*m_app);
+    QObject::connect(m_app->auth.get(), &AuthProvider::snackBarRequested, &m_navigator, &Navigator::showSnackBar);
+}
+
+void AppShell::prepareEngine(QQmlEngine &engine)
+{
+    if (!AppTheme::installFonts())
+        qWarning("--- Bundled fonts could not be loaded ---");
+    // The Korvi module is compiled in; its qmldir sits at qrc:/Korvi.
+    engine.addImportPath(u"qrc:/"_s);
+    engine.addImageProvider(u"flags"_s, new FlagImageProvider);
+    QObject::connect(&engine, &QQmlEngine::quit, qApp, &QCoreApplication::quit);
+}
