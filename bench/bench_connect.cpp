@@ -9,12 +9,12 @@
 // so and exits 0. The last line is machine-readable:
 //   connect_ratio=<x> app_median_ms=<a> raw_median_ms=<b> runs=<n>
 
-#include "tunnel_config.h"
+#include "console.h"
 #include "netns_fixture.h"
-#include "wg_quick_tunnel.h"
+#include "tunnel_config.h"
 #include "vpn_provider.h"
 #include "vpn_service.h"
-#include "console.h"
+#include "wg_quick_tunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,9 +87,9 @@ void removeInterface()
 QString serverConfig()
 {
     return u"[Interface]\nPrivateKey = "_s + qEnvironmentVariable("KORVI_E2E_CLIENT_KEY")
-           + u"\nAddress = 10.123.0.2/32\nDNS = 10.123.0.1\n\n[Peer]\nPublicKey = "_s
-           + qEnvironmentVariable("KORVI_E2E_PEER_PUBLIC_KEY")
-           + u"\nEndpoint = 192.0.2.2:51820\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25"_s;
+        + u"\nAddress = 10.123.0.2/32\nDNS = 10.123.0.1\n\n[Peer]\nPublicKey = "_s
+        + qEnvironmentVariable("KORVI_E2E_PEER_PUBLIC_KEY")
+        + u"\nEndpoint = 192.0.2.2:51820\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25"_s;
 }
 
 // The floor: the file the component would write, brought up by hand.
@@ -204,8 +204,8 @@ int measure(int runs)
     ScopedConsoleSink quiet([](const QString &) {});
     std::vector<Sample> raw;
     std::vector<Sample> app;
-    std::printf("times in ms from the start of the connect\n%-4s %-6s %10s %12s %10s %10s %12s\n", "run",
-                "first", "raw up", "raw handshk", "app launch", "app up", "app connect");
+    std::printf("times in ms from the start of the connect\n%-4s %-6s %10s %12s %10s %10s %12s\n", "run", "first",
+                "raw up", "raw handshk", "app launch", "app up", "app connect");
     try {
         // One unmeasured pair warms caches (binaries, the peer's first session).
         rawConnect(rawFile);
@@ -221,8 +221,8 @@ int measure(int runs)
                 r = rawConnect(rawFile);
             raw.push_back(*r);
             app.push_back(*a);
-            std::printf("%-4d %-6s %10.1f %12.1f %10.2f %10.1f %12.1f\n", run + 1, rawFirst ? "raw" : "app",
-                        r->up, r->done, a->launch, a->up, a->done);
+            std::printf("%-4d %-6s %10.1f %12.1f %10.2f %10.1f %12.1f\n", run + 1, rawFirst ? "raw" : "app", r->up,
+                        r->done, a->launch, a->up, a->done);
             std::fflush(stdout);
         }
     } catch (const std::exception &failure) {
@@ -246,10 +246,10 @@ int measure(int runs)
     std::printf("%-32s %8.1f %8.2f\n", "wg-quick up started", 0.0, column(app, &Sample::launch));
     std::printf("%-32s %8.1f %8.1f %7.2f\n", "wg-quick up returned", rawUp, appUp, appUp / rawUp);
     std::printf("%-32s %8.1f %8.1f %7.2f\n", "handshake seen / connected", rawMedian, appMedian, ratio);
-    std::printf("connect ratio %.2f (goal <= 1.10), raw polled every %d ms, the component every %lld ms\n",
-                ratio, kRawPollMs, static_cast<long long>(WgQuickTunnel::Options{}.pollInterval.count()));
-    std::printf("connect_ratio=%.3f app_median_ms=%.1f raw_median_ms=%.1f runs=%d\n", ratio, appMedian,
-                rawMedian, runs);
+    std::printf("connect ratio %.2f (goal <= 1.10), raw polled every %d ms, the component every %lld ms\n", ratio,
+                kRawPollMs, static_cast<long long>(WgQuickTunnel::Options{}.pollInterval.count()));
+    std::printf("connect_ratio=%.3f app_median_ms=%.1f raw_median_ms=%.1f runs=%d\n", ratio, appMedian, rawMedian,
+                runs);
     return 0;
 }
 

@@ -23,9 +23,11 @@ QByteArray serverListReply(int count)
             s["country"] = "Germany";
             s["ping"] = 20 + i % 90;
             s["udp_configuration"] = "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
-                                     "Address = 10.8.0." + std::to_string(i % 250 + 2) + "/32\nDNS = 10.8.0.1\n\n[Peer]\n"
-                                     "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
-                                     "Endpoint = 203.0.113.5:51820\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25";
+                                     "Address = 10.8.0."
+                + std::to_string(i % 250 + 2)
+                + "/32\nDNS = 10.8.0.1\n\n[Peer]\n"
+                  "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+                  "Endpoint = 203.0.113.5:51820\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25";
             break;
         case 1:
             s["server_id"] = "n" + std::to_string(i);

@@ -11,9 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    static const char *const contentTypes[] = {"application/json", "application/json; charset=utf-8",
-                                               "text/html", "application/json; charset=\"ISO-8859-1\"",
-                                               "text/plain; charset=utf-16", "application/json; charset=bogus"};
+    static const char *const contentTypes[] = {"application/json",
+                                               "application/json; charset=utf-8",
+                                               "text/html",
+                                               "application/json; charset=\"ISO-8859-1\"",
+                                               "text/plain; charset=utf-16",
+                                               "application/json; charset=bogus"};
     const QString contentType = QString::fromLatin1(in.PickValueInArray(contentTypes));
     const std::string bytes = in.ConsumeRemainingBytesAsString();
 

@@ -16,8 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const char *const kCredentialKeys[] = {"password",    "token",       "access_token", "accessToken", "bearer_token",
-                                       "bearerToken", "api_token",   "apiToken",     "private_key", "privateKey"};
+const char *const kCredentialKeys[] = {"password",    "token",     "access_token", "accessToken", "bearer_token",
+                                       "bearerToken", "api_token", "apiToken",     "private_key", "privateKey"};
 const char *const kPlainKeys[] = {"email", "data", "user", "message", "id", "config", "x"};
 
 Json randomValue(FuzzedDataProvider &in, const Json &secretValue, bool &placed, int depth);
@@ -32,8 +32,8 @@ Json randomObject(FuzzedDataProvider &in, const Json &secretValue, bool &placed,
             placed = true;
         } else {
             const std::string key = in.ConsumeBool()
-                                        ? kPlainKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kPlainKeys) - 1)]
-                                        : in.ConsumeRandomLengthString(12);
+                ? kPlainKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kPlainKeys) - 1)]
+                : in.ConsumeRandomLengthString(12);
             object[key] = randomValue(in, secretValue, placed, depth + 1);
         }
     }

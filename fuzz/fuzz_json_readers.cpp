@@ -1,8 +1,8 @@
 // Arbitrary bytes through the lenient readers and the server record mapping.
-#include "login_response.h"
-#include "server_model.h"
 #include "country_utils.h"
 #include "json_helpers.h"
+#include "login_response.h"
+#include "server_model.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         if (LoginResponse::parse(decoded).token.isEmpty())
             std::abort();
-    } catch (const FormatException &) {
-    }
+    } catch (const FormatException &) { }
 
     const auto visit = [](const Json &object) {
         (void)pickString(object, {"id", "name", "token"});

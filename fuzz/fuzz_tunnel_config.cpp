@@ -2,8 +2,8 @@
 // that keeps wg-quick from running hooks. Property: whatever the check lets
 // through has no hook or SaveConfig key in any line, as wg-quick reads keys.
 #include "tunnel_config.h"
-#include "wg_quick_tunnel.h"
 #include "vpn_service.h"
+#include "wg_quick_tunnel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app_drawer_model.h"
 
-#include "qml_providers.h"
 #include "detached.h"
+#include "qml_providers.h"
 #include "url_launcher.h"
 
 #include <QPointer>
@@ -36,8 +36,7 @@ QString AppDrawerModel::webmailHost() const
 
 QString AppDrawerModel::clientAreaUrl()
 {
-    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost,
-                                  u"/clientportal/index.php?fuse=home&view=login"_s);
+    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost, u"/clientportal/index.php?fuse=home&view=login"_s);
 }
 
 QString AppDrawerModel::webmailUrl()

@@ -14,8 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 AppShell::AppShell(ProviderAppOptions options)
     : m_options(std::move(options))
-{
-}
+{ }
 
 AppShell::~AppShell()
 {

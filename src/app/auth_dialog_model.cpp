@@ -1,9 +1,9 @@
 #include "auth_dialog_model.h"
 
-#include "qml_providers.h"
-#include "detached.h"
-#include "url_launcher.h"
 #include "api_exception.h"
+#include "detached.h"
+#include "qml_providers.h"
+#include "url_launcher.h"
 
 #include <QPointer>
 
@@ -11,8 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 AuthDialogModel::AuthDialogModel(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QString AuthDialogModel::validateEmail(const QString &value)
 {
@@ -32,8 +31,7 @@ QString AuthDialogModel::validatePassword(const QString &value)
 
 QString AuthDialogModel::signUpUrl()
 {
-    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost,
-                                  u"/clientportal/index.php?fuse=home&view=login"_s);
+    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost, u"/clientportal/index.php?fuse=home&view=login"_s);
 }
 
 bool AuthDialogModel::validate(const QString &email, const QString &password)
@@ -104,10 +102,11 @@ void AuthDialogModel::togglePasswordHidden()
 void AuthDialogModel::openSignUp()
 {
     // The launcher's answer and failures are deliberately ignored here.
-    startDetached([](QUrl url) -> QCoro::Task<> {
-        try {
-            co_await UrlLauncher::launch(url);
-        } catch (const std::exception &) {
-        }
-    }(QUrl(signUpUrl())), u"Sign-up link"_s);
+    startDetached(
+        [](QUrl url) -> QCoro::Task<> {
+            try {
+                co_await UrlLauncher::launch(url);
+            } catch (const std::exception &) { }
+        }(QUrl(signUpUrl())),
+        u"Sign-up link"_s);
 }

@@ -13,8 +13,7 @@ constexpr int kDefaultSide = 96;
 
 FlagImageProvider::FlagImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+{ }
 
 QImage FlagImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

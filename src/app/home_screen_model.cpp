@@ -1,9 +1,9 @@
 #include "home_screen_model.h"
 
+#include "console.h"
+#include "detached.h"
 #include "qml_providers.h"
 #include "vpn_exception.h"
-#include "detached.h"
-#include "console.h"
 
 #include <QPointer>
 
@@ -87,8 +87,8 @@ QString HomeScreenModel::_pillLabel(VpnStage stage)
 
 bool HomeScreenModel::_isAdminFailure(const QString &text)
 {
-    static const std::array phrases{u"admin"_s, u"privilege"_s, u"access is denied"_s,
-                                    u"access"_s, u"denied"_s, u"service manager"_s};
+    static const std::array phrases{u"admin"_s,  u"privilege"_s, u"access is denied"_s,
+                                    u"access"_s, u"denied"_s,    u"service manager"_s};
     const QString lower = text.toLower();
     for (const QString &phrase : phrases) {
         if (lower.contains(phrase))

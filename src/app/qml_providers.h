@@ -1,10 +1,10 @@
 #pragma once
 
 #include "auth_provider.h"
+#include "host_settings.h"
 #include "server_list_model.h"
 #include "server_provider.h"
 #include "vpn_provider.h"
-#include "host_settings.h"
 
 #include <QQmlEngine>
 

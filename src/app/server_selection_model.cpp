@@ -1,7 +1,7 @@
 #include "server_selection_model.h"
 
-#include "qml_providers.h"
 #include "detached.h"
+#include "qml_providers.h"
 
 #include <QPointer>
 

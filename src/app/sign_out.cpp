@@ -1,7 +1,7 @@
 #include "sign_out.h"
 
-#include "qml_providers.h"
 #include "detached.h"
+#include "qml_providers.h"
 
 #include <QPointer>
 
@@ -9,8 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 SignOutAction::SignOutAction(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void SignOutAction::signOut()
 {

@@ -1,7 +1,7 @@
 #include "title_bar_model.h"
 
-#include "qml_providers.h"
 #include "detached.h"
+#include "qml_providers.h"
 #include "window_manager.h"
 
 #include <QPointer>

@@ -55,8 +55,8 @@ QCoro::Task<> WindowManager::waitUntilReadyToShow(WindowOptions options)
     else if (!options.windowButtonsVisible)
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     else
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                 | Qt::WindowCloseButtonHint;
+        flags |=
+            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (options.skipTaskbar)
         flags |= Qt::Tool;
     m_window->setFlags(flags);

@@ -43,7 +43,7 @@ QString ServerModel::serverAddressForPlugin() const
 }
 
 std::optional<QString> ServerModel::_parseEndpointHostPort(const std::optional<QString> &endpoint,
-                                                            const std::optional<QString> &config)
+                                                           const std::optional<QString> &config)
 {
     if (endpoint && endpoint->contains(u':'))
         return endpoint->trimmed();
@@ -65,8 +65,21 @@ ServerModel ServerModel::fromJson(const Json &json)
     // One pass over the members instead of one search per key name: for each
     // field the qualifying value under the earliest key of its list wins,
     // exactly as reading the lists one key after another would give.
-    enum Field { Id, Name, Country, Ping, Config, PrivateKey, PublicKey, Endpoint, Address, Dns, AllowedIps,
-                 Keepalive, FieldCount };
+    enum Field {
+        Id,
+        Name,
+        Country,
+        Ping,
+        Config,
+        PrivateKey,
+        PublicKey,
+        Endpoint,
+        Address,
+        Dns,
+        AllowedIps,
+        Keepalive,
+        FieldCount
+    };
     struct Place {
         Field field;
         int rank;

@@ -1,9 +1,9 @@
 #include "auth_provider.h"
 
-#include "api_service.h"
-#include "storage_service.h"
 #include "api_exception.h"
+#include "api_service.h"
 #include "console.h"
+#include "storage_service.h"
 
 #include <QPointer>
 

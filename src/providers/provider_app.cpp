@@ -1,14 +1,14 @@
 #include "provider_app.h"
 
-#include "platform_factory.h"
-#include "auth_provider.h"
-#include "server_provider.h"
-#include "vpn_provider.h"
 #include "api_service.h"
+#include "auth_provider.h"
+#include "detached.h"
+#include "platform_factory.h"
+#include "server_provider.h"
 #include "storage_service.h"
 #include "tunnel_component.h"
+#include "vpn_provider.h"
 #include "vpn_service.h"
-#include "detached.h"
 
 #include <QPointer>
 
@@ -21,8 +21,7 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
 {
     auto app = std::make_unique<ProviderApp>();
     app->hosts = options.hosts ? std::move(*options.hosts) : HostSettings::fromEnvironment();
-    std::unique_ptr<TokenSealer> sealer = options.sealer ? std::move(options.sealer)
-                                                         : makeTokenSealer();
+    std::unique_ptr<TokenSealer> sealer = options.sealer ? std::move(options.sealer) : makeTokenSealer();
     app->storage = options.preferencesFile.isEmpty()
         ? std::make_unique<StorageService>(std::move(sealer))
         : std::make_unique<StorageService>(std::move(sealer), options.preferencesFile);

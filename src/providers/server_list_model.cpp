@@ -1,7 +1,7 @@
 #include "server_list_model.h"
 
-#include "server_provider.h"
 #include "country_utils.h"
+#include "server_provider.h"
 
 #include <algorithm>
 
@@ -57,12 +57,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ServerListModel::roleNames() const
 {
     return {
-        {IdRole, "id"},
-        {NameRole, "name"},
-        {CountryRole, "country"},
-        {CountryCodeRole, "countryCode"},
-        {PingRole, "ping"},
-        {SelectedRole, "selected"},
+        {IdRole, "id"},     {NameRole, "name"},         {CountryRole, "country"}, {CountryCodeRole, "countryCode"},
+        {PingRole, "ping"}, {SelectedRole, "selected"},
     };
 }
 

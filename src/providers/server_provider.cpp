@@ -1,10 +1,10 @@
 #include "server_provider.h"
 
-#include "api_service.h"
-#include "storage_service.h"
 #include "api_exception.h"
+#include "api_service.h"
 #include "console.h"
 #include "country_utils.h"
+#include "storage_service.h"
 
 #include <random>
 
@@ -14,8 +14,7 @@ ServerProvider::ServerProvider(ApiService &api, StorageService &store, QObject *
     : QObject(parent)
     , m_api(api)
     , m_store(store)
-{
-}
+{ }
 
 QString ServerProvider::selectedServerId() const
 {
@@ -86,7 +85,8 @@ QCoro::Task<> ServerProvider::loadServers()
         }
         fallbackLine = u"--- Server API error ("_s + failure.message() + u"). Loaded dummy servers. ---"_s;
     } catch (const std::exception &failure) {
-        fallbackLine = u"--- Server fetch exception ("_s + QString::fromUtf8(failure.what()) + u"). Loaded dummy servers. ---"_s;
+        fallbackLine =
+            u"--- Server fetch exception ("_s + QString::fromUtf8(failure.what()) + u"). Loaded dummy servers. ---"_s;
     }
     m_servers = _buildDummyServers();
     consoleLine(fallbackLine);
@@ -148,15 +148,21 @@ QList<ServerModel> ServerProvider::_buildDummyServers()
         server.ping = draw(generator) + 20;
         // Placeholder keys of documentation addresses: nothing real is behind them.
         server.config = u"[Interface]\n"_s
-                        u"PrivateKey = "_s + QStringLiteral(KORVI_DEMO_PRIVATE_KEY) + u"\n"_s
-                        u"Address = "_s + row.address + u"\n"_s
-                        u"DNS = 1.1.1.1\n"_s
-                        u"\n"_s
-                        u"[Peer]\n"_s
-                        u"PublicKey = sampleserverpeer+value+not+real+xyz=\n"_s
-                        u"Endpoint = "_s + row.endpoint + u"\n"_s
-                        u"AllowedIPs = 0.0.0.0/0, ::/0\n"_s
-                        u"PersistentKeepalive = 25\n"_s;
+                        u"PrivateKey = "_s
+            + QStringLiteral(KORVI_DEMO_PRIVATE_KEY)
+            + u"\n"_s
+              u"Address = "_s
+            + row.address
+            + u"\n"_s
+              u"DNS = 1.1.1.1\n"_s
+              u"\n"_s
+              u"[Peer]\n"_s
+              u"PublicKey = sampleserverpeer+value+not+real+xyz=\n"_s
+              u"Endpoint = "_s
+            + row.endpoint
+            + u"\n"_s
+              u"AllowedIPs = 0.0.0.0/0, ::/0\n"_s
+              u"PersistentKeepalive = 25\n"_s;
         servers.append(server);
     }
     return servers;

@@ -1,7 +1,7 @@
 #include "vpn_provider.h"
 
-#include "vpn_service.h"
 #include "console.h"
+#include "vpn_service.h"
 
 #include <exception>
 
@@ -36,8 +36,8 @@ void VpnProvider::init()
     // Started, not awaited: the service lives as long as the program.
     initService(&m_vpnService);
     if (!m_stageSubscription)
-        m_stageSubscription = QObject::connect(&m_vpnService, &VpnService::stageStream, this,
-                                               &VpnProvider::_onStageEvent);
+        m_stageSubscription =
+            QObject::connect(&m_vpnService, &VpnService::stageStream, this, &VpnProvider::_onStageEvent);
 }
 
 QCoro::Task<> VpnProvider::connect(ServerModel server)

@@ -22,8 +22,7 @@ QString textForm(ApiExceptionType type)
 ApiException::ApiException(ApiExceptionType type, QString message)
     : MessageException(std::move(message))
     , m_type(type)
-{
-}
+{ }
 
 ApiException ApiException::unknown(const QString &message)
 {
@@ -37,7 +36,8 @@ ApiException ApiException::badRequest(const QString &message)
 
 const ApiException &ApiException::sessionExpired()
 {
-    static const ApiException e(ApiExceptionType::unauthorized, QStringLiteral("Session expired. Please sign in again."));
+    static const ApiException e(ApiExceptionType::unauthorized,
+                                QStringLiteral("Session expired. Please sign in again."));
     return e;
 }
 

@@ -2,10 +2,10 @@
 
 #include "api_replies.h"
 
-#include "storage_service.h"
 #include "api_exception.h"
 #include "console.h"
 #include "json_helpers.h"
+#include "storage_service.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
@@ -82,16 +82,14 @@ QString cut(const QString &text, qsizetype limit, bool marker)
 HttpFailure::HttpFailure(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString())
     , m_kind(kind)
-{
-}
+{ }
 
 ApiService::ApiService(StorageService &store, HostSettings hosts, std::chrono::milliseconds timeout)
     : m_store(store)
     , m_hosts(std::move(hosts))
     , m_ssl(m_hosts.sslConfiguration())
     , m_timeout(timeout)
-{
-}
+{ }
 
 QCoro::Task<HeaderMap> ApiService::_authHeaders()
 {
@@ -118,7 +116,7 @@ QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap h
         throw HttpFailure(HttpFailure::Kind::timeout, u"Request to "_s + url + u" timed out"_s);
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply,
-                                                                         [](QNetworkReply *r) { r->deleteLater(); });
+                                                                          [](QNetworkReply *r) { r->deleteLater(); });
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || !status.isValid())
@@ -178,7 +176,8 @@ QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
         if (status == 401)
             throw ApiException::badRequest(u"Invalid credentials. Please check your email and password."_s);
         if (status == 422)
-            throw ApiException::badRequest(ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body)).value_or(u"Validation error."_s));
+            throw ApiException::badRequest(
+                ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body)).value_or(u"Validation error."_s));
         if (status >= 500)
             throw ApiException::serverError();
         if (status >= 200 && status <= 299) {
@@ -265,4 +264,3 @@ QCoro::Task<QList<ServerModel>> ApiService::fetchServers()
     }
     co_return QList<ServerModel>{};
 }
-

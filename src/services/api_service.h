@@ -1,9 +1,9 @@
 #pragma once
 
-#include "login_response.h"
-#include "server_model.h"
 #include "host_settings.h"
 #include "json.h"
+#include "login_response.h"
+#include "server_model.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -44,8 +44,7 @@ private:
 class ApiService
 {
 public:
-    ApiService(StorageService &store, HostSettings hosts,
-               std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    ApiService(StorageService &store, HostSettings hosts, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     ApiService(const ApiService &) = delete;
     ApiService &operator=(const ApiService &) = delete;
 

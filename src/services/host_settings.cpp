@@ -69,9 +69,8 @@ std::optional<QString> HostSettings::validHost(const QString &value)
     // Only the authority may come from outside: anything that would add a
     // path, query, fragment or user part is refused.
     const QUrl url(u"https://"_s + value, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty()
-        || url.hasQuery() || url.hasFragment() || value.contains(u'@') || value.contains(u'/')
-        || value.contains(u'\\'))
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment() || value.contains(u'@') || value.contains(u'/') || value.contains(u'\\'))
         return std::nullopt;
     if (url.authority(QUrl::FullyEncoded) != value.toLower())
         return std::nullopt;

@@ -10,9 +10,9 @@
 // Where the client talks to: read once at start from the environment, with the
 // defaults compiled in at build time.
 struct HostSettings {
-    QString apiHost;     // service API host, host[:port]
-    QString panelHost;   // account panel host
-    QString portalHost;  // client portal host
+    QString apiHost;    // service API host, host[:port]
+    QString panelHost;  // account panel host
+    QString portalHost; // client portal host
     QString webmailHost;
     // Trusted in addition to the system's CAs (self-hosted panels, tests).
     QList<QSslCertificate> extraCaCertificates;

@@ -15,14 +15,12 @@ const QString kSelectedServerKey = u"selected_server_id"_s;
 StorageService::StorageService(std::unique_ptr<TokenSealer> sealer)
     : m_sealer(std::move(sealer))
     , m_settings(QSettings::IniFormat, QSettings::UserScope, u"korvi-vpn"_s, u"korvi-vpn"_s)
-{
-}
+{ }
 
 StorageService::StorageService(std::unique_ptr<TokenSealer> sealer, const QString &fileName)
     : m_sealer(std::move(sealer))
     , m_settings(fileName, QSettings::IniFormat)
-{
-}
+{ }
 
 QSettings &StorageService::_prefs()
 {

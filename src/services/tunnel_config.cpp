@@ -63,11 +63,10 @@ QString _optimizeConfig(const QString &text)
 
 QString wgQuickConfigProblem(QStringView config)
 {
-    static const QStringList interfaceKeys = {u"privatekey"_s, u"listenport"_s, u"fwmark"_s,
-                                              u"address"_s,    u"dns"_s,        u"mtu"_s,
-                                              u"table"_s};
-    static const QStringList peerKeys = {u"publickey"_s, u"presharedkey"_s, u"allowedips"_s,
-                                         u"endpoint"_s, u"persistentkeepalive"_s};
+    static const QStringList interfaceKeys = {u"privatekey"_s, u"listenport"_s, u"fwmark"_s, u"address"_s,
+                                              u"dns"_s,        u"mtu"_s,        u"table"_s};
+    static const QStringList peerKeys = {u"publickey"_s, u"presharedkey"_s, u"allowedips"_s, u"endpoint"_s,
+                                         u"persistentkeepalive"_s};
     static const QStringList commandKeys = {u"PreUp"_s, u"PostUp"_s, u"PreDown"_s, u"PostDown"_s};
     static const QRegularExpression keyPattern(u"^[A-Za-z]+$"_s);
 

@@ -3,8 +3,8 @@
 #include "stage_mapping.h"
 #include "tunnel_config.h"
 
-#include "vpn_exception.h"
 #include "console.h"
+#include "vpn_exception.h"
 
 #include <QStringList>
 
@@ -30,19 +30,18 @@ QString currentFailureText()
 
 bool containsAny(const QString &text, std::initializer_list<QStringView> needles)
 {
-    return std::any_of(needles.begin(), needles.end(),
-                       [&text](QStringView needle) { return text.contains(needle); });
+    return std::any_of(needles.begin(), needles.end(), [&text](QStringView needle) { return text.contains(needle); });
 }
 
 // Turns a failed start into a message the user can act on.
 QString startFailureMessage(const QString &cause)
 {
     const QString lower = cause.toLower();
-    if (containsAny(lower, {u"admin", u"privilege", u"access is denied", u"access", u"denied",
-                            u"service manager"}))
+    if (containsAny(lower, {u"admin", u"privilege", u"access is denied", u"access", u"denied", u"service manager"}))
         return u"Please close the app and run it as Administrator."_s;
-    if (containsAny(lower, {u"failed to start the service", u"start the service", u"socketexception",
-                            u"network", u"host lookup"}))
+    if (containsAny(
+            lower,
+            {u"failed to start the service", u"start the service", u"socketexception", u"network", u"host lookup"}))
         return u"Failed to start connection. Please check your internet connection."_s;
     return u"Failed to start VPN: "_s + cause;
 }
@@ -52,8 +51,7 @@ QString startFailureMessage(const QString &cause)
 VpnService::VpnService(std::unique_ptr<TunnelComponent> component, QObject *parent)
     : QObject(parent)
     , m_component(std::move(component))
-{
-}
+{ }
 
 VpnService::~VpnService() = default;
 
@@ -112,4 +110,3 @@ void VpnService::_emit(VpnStage stage)
     QMetaObject::invokeMethod(
         this, [this, stage] { Q_EMIT stageStream(stage); }, Qt::QueuedConnection);
 }
-

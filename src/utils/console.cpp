@@ -180,8 +180,7 @@ void consoleLine(const QString &line)
 
 ScopedConsoleSink::ScopedConsoleSink(ConsoleSink sink)
     : m_previous(std::exchange(::sink(), std::move(sink)))
-{
-}
+{ }
 
 ScopedConsoleSink::~ScopedConsoleSink()
 {

@@ -34,8 +34,8 @@ const std::array<Group, 17> kGroups{{
 
 // Listed names that contain an earlier group's two-letter code. A code found
 // only inside one of them must not pull the name into that earlier group.
-constexpr std::array<const char16_t *, 6> kNamesHidingCodes{u"delhi", u"sweden", u"australia", u"finland",
-                                                             u"helsinki", u"spain"};
+constexpr std::array<const char16_t *, 6> kNamesHidingCodes{u"delhi",   u"sweden",   u"australia",
+                                                            u"finland", u"helsinki", u"spain"};
 
 QList<std::pair<qsizetype, qsizetype>> hiddenSpans(const QString &text)
 {

@@ -34,13 +34,11 @@ QString mustRun(const QString &program, const QStringList &arguments, const QByt
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
-        throw std::runtime_error(
-            (command(program, arguments) + u" failed: "_s + QString::fromLocal8Bit(process.readAllStandardError())
-             + process.errorString())
-                .toStdString());
+        throw std::runtime_error((command(program, arguments) + u" failed: "_s
+                                  + QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString())
+                                     .toStdString());
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
@@ -130,8 +128,9 @@ void NetnsFixture::setUp()
         throw std::runtime_error("cannot write the namespace's resolv.conf");
     resolv.close();
 
-    mustRun(u"ip"_s, {u"link"_s, u"add"_s, clientVeth, u"netns"_s, m_clientNs, u"type"_s, u"veth"_s,
-                      u"peer"_s, u"name"_s, peerVeth, u"netns"_s, m_peerNs});
+    mustRun(u"ip"_s,
+            {u"link"_s, u"add"_s, clientVeth, u"netns"_s, m_clientNs, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s,
+             peerVeth, u"netns"_s, m_peerNs});
     mustRun(u"ip"_s, {u"-n"_s, m_clientNs, u"addr"_s, u"add"_s, u"192.0.2.1/24"_s, u"dev"_s, clientVeth});
     mustRun(u"ip"_s, {u"-n"_s, m_peerNs, u"addr"_s, u"add"_s, u"192.0.2.2/24"_s, u"dev"_s, peerVeth});
     for (const auto &[ns, dev] : {std::pair{m_clientNs, clientVeth}, std::pair{m_peerNs, peerVeth}}) {
@@ -168,9 +167,9 @@ void NetnsFixture::startPeer()
             throw std::runtime_error("the wireguard-go peer did not start");
         QThread::msleep(50);
     }
-    mustRun(u"ip"_s, {u"netns"_s, u"exec"_s, m_peerNs, u"wg"_s, u"set"_s, m_peerInterface, u"listen-port"_s,
-                      u"51820"_s, u"private-key"_s, keyFile, u"peer"_s, clientPublic, u"allowed-ips"_s,
-                      u"10.123.0.2/32"_s});
+    mustRun(u"ip"_s,
+            {u"netns"_s, u"exec"_s, m_peerNs, u"wg"_s, u"set"_s, m_peerInterface, u"listen-port"_s, u"51820"_s,
+             u"private-key"_s, keyFile, u"peer"_s, clientPublic, u"allowed-ips"_s, u"10.123.0.2/32"_s});
     mustRun(u"ip"_s, {u"-n"_s, m_peerNs, u"addr"_s, u"add"_s, u"10.123.0.1/24"_s, u"dev"_s, m_peerInterface});
     mustRun(u"ip"_s, {u"-n"_s, m_peerNs, u"link"_s, u"set"_s, m_peerInterface, u"up"_s});
 }

@@ -8,11 +8,11 @@
 // reports the tests as skipped. With --echo-server it is the TCP listener on
 // the peer's tunnel address.
 
-#include "test_vpn_helpers.h"
 #include "netns_fixture.h"
-#include "wg_quick_tunnel.h"
+#include "test_vpn_helpers.h"
 #include "vpn_provider.h"
 #include "vpn_service.h"
+#include "wg_quick_tunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +81,8 @@ QString resolvConf()
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
@@ -155,9 +156,9 @@ void E2eTunnelTest::cleanup()
 
 QString E2eTunnelTest::config(const QString &endpoint, const QString &allowedIps, const QString &extra) const
 {
-    return u"[Interface]\nPrivateKey = "_s + m_clientKey + u"\nAddress = 10.123.0.2/32\nDNS = "_s
-           + kPeerTunnelAddress + u"\n"_s + extra + u"\n[Peer]\nPublicKey = "_s + m_peerKey
-           + u"\nEndpoint = "_s + endpoint + u"\nAllowedIPs = "_s + allowedIps + u"\nPersistentKeepalive = 25"_s;
+    return u"[Interface]\nPrivateKey = "_s + m_clientKey + u"\nAddress = 10.123.0.2/32\nDNS = "_s + kPeerTunnelAddress
+        + u"\n"_s + extra + u"\n[Peer]\nPublicKey = "_s + m_peerKey + u"\nEndpoint = "_s + endpoint
+        + u"\nAllowedIPs = "_s + allowedIps + u"\nPersistentKeepalive = 25"_s;
 }
 
 WgQuickTunnel::Options E2eTunnelTest::options() const

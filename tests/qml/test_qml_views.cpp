@@ -1,13 +1,13 @@
 // Runs the tst_*.qml files of this folder with the app's providers built as
 // the program builds them, over a scripted tunnel and a local HTTPS panel.
 
-#include "navigator.h"
 #include "auth_provider.h"
+#include "navigator.h"
 #include "server_provider.h"
-#include "vpn_provider.h"
 #include "storage_service.h"
 #include "temp_home.h"
 #include "test_ui_harness.h"
+#include "vpn_provider.h"
 #include "window_manager.h"
 
 #include <QCoroTask>
@@ -29,8 +29,7 @@ class QmlHarness : public QObject
 public:
     explicit QmlHarness(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    { }
 
     // A fresh app state for the next engine (one per test file): new
     // preferences, demonstration servers, signed out.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "https_fixture.h"
-#include "sodium_token_sealer.h"
-#include "run_task.h"
 #include "api_service.h"
-#include "storage_service.h"
 #include "console.h"
+#include "https_fixture.h"
+#include "run_task.h"
+#include "sodium_token_sealer.h"
+#include "storage_service.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,8 +20,7 @@ struct AccountEnv {
         : store(std::make_unique<SodiumTokenSealer>(folder.filePath(QStringLiteral("token.key"))),
                 folder.filePath(QStringLiteral("prefs.ini")))
         , api(store, hosts(), timeout)
-    {
-    }
+    { }
 
     HostSettings hosts() const
     {

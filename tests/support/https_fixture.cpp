@@ -12,8 +12,7 @@ class HttpsFixture::Thread : public QThread
 public:
     explicit Thread(HttpsFixture &fixture)
         : m_fixture(fixture)
-    {
-    }
+    { }
 
     std::promise<quint16> port;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "https_server.h"
 #include "host_settings.h"
+#include "https_server.h"
 
 #include <QHash>
 #include <QList>

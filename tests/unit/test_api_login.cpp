@@ -1,6 +1,6 @@
 #include "account_env.h"
-#include "test_printers.h"
 #include "api_exception.h"
+#include "test_printers.h"
 
 #include <QTest>
 
@@ -41,12 +41,12 @@ private Q_SLOTS:
         const QString noToken = u"FormatException: Login response did not contain a token."_s;
         QTest::newRow("401 whatever the body") << 401 << json << QByteArray("{\"message\":\"Locked out\"}")
                                                << ApiExceptionType::badRequest << invalidCredentials;
-        QTest::newRow("422 errors first member")
-            << 422 << json
-            << QByteArray("{\"message\":\"  \",\"errors\":{\"email\":[\"The email field is required.\"],\"password\":[\"x\"]}}")
-            << ApiExceptionType::badRequest << u"The email field is required."_s;
-        QTest::newRow("422 number element") << 422 << json << QByteArray("{\"errors\":{\"code\":[42,7]}}")
-                                            << ApiExceptionType::badRequest << u"42"_s;
+        QTest::newRow("422 errors first member") << 422 << json
+                                                 << QByteArray("{\"message\":\"  \",\"errors\":{\"email\":[\"The email "
+                                                               "field is required.\"],\"password\":[\"x\"]}}")
+                                                 << ApiExceptionType::badRequest << u"The email field is required."_s;
+        QTest::newRow("422 number element")
+            << 422 << json << QByteArray("{\"errors\":{\"code\":[42,7]}}") << ApiExceptionType::badRequest << u"42"_s;
         QTest::newRow("422 message trimmed") << 422 << json << QByteArray("{\"message\":\"  Bad input  \"}")
                                              << ApiExceptionType::badRequest << u"Bad input"_s;
         QTest::newRow("422 error object passed over")
@@ -70,8 +70,8 @@ private Q_SLOTS:
                                  << ApiExceptionType::badRequest << u"No such route"_s;
         QTest::newRow("200 empty body") << 200 << json << QByteArray() << ApiExceptionType::unknown << noToken;
         QTest::newRow("200 array") << 200 << json << QByteArray("[1,2]") << ApiExceptionType::unknown << noToken;
-        QTest::newRow("200 without token") << 200 << json << QByteArray("{\"user\":{\"id\":1}}")
-                                           << ApiExceptionType::unknown << noToken;
+        QTest::newRow("200 without token")
+            << 200 << json << QByteArray("{\"user\":{\"id\":1}}") << ApiExceptionType::unknown << noToken;
         QTest::newRow("200 not utf-8") << 200 << json << QByteArray("{\"token\":\"\xff\xfe\"}")
                                        << ApiExceptionType::unknown << u"The reply body is not valid utf-8"_s;
     }
@@ -122,8 +122,10 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         const HttpsRequest &request = requests.first();
         QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.body,
-                 QByteArray("{\"email\":\"user@example.com\",\"password\":\" p\\\"w \",\"device_id\":\"windows_desktop_client\"}"));
+        QCOMPARE(
+            request.body,
+            QByteArray(
+                "{\"email\":\"user@example.com\",\"password\":\" p\\\"w \",\"device_id\":\"windows_desktop_client\"}"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QVERIFY(request.header("Authorization").isEmpty());
@@ -138,8 +140,8 @@ private Q_SLOTS:
         QTest::newRow("time-out") << u"slow"_s << ApiExceptionType::timeout << u"Request timed out. Try again."_s;
         QTest::newRow("refused") << u"closed"_s << ApiExceptionType::network
                                  << u"Network error. Check your connection and try again."_s;
-        QTest::newRow("untrusted certificate") << u"untrusted"_s << ApiExceptionType::network
-                                               << u"Network error. Check your connection and try again."_s;
+        QTest::newRow("untrusted certificate")
+            << u"untrusted"_s << ApiExceptionType::network << u"Network error. Check your connection and try again."_s;
     }
     void transportFailures()
     {

@@ -1,5 +1,5 @@
-#include "api_replies.h"
 #include "account_env.h"
+#include "api_replies.h"
 #include "test_printers.h"
 
 #include <QTest>
@@ -55,8 +55,8 @@ private Q_SLOTS:
         env.apiHost.answer(u"/x"_s, {299, QByteArray(length, 'a'), "text/plain", {}});
         ConsoleCapture console;
         const QString url = env.apiHost.url(u"/x"_s);
-        const ApiReply reply = method == "GET" ? runTask(env.api._get(url, {}))
-                                               : runTask(env.api._post(url, {}, u"{}"_s));
+        const ApiReply reply =
+            method == "GET" ? runTask(env.api._get(url, {})) : runTask(env.api._post(url, {}, u"{}"_s));
         QCOMPARE(reply.statusCode, 299);
         QCOMPARE(reply.body.size(), length);
         const QString prefix = method == "GET" ? u"--- RAW SERVER API RESPONSE: 299 | "_s : u"--- RESPONSE 299 | "_s;
@@ -87,8 +87,8 @@ private Q_SLOTS:
         const QString config = u"[Interface]\\nPrivateKey = "_s + privateKey + u"\\nAddress = 10.0.0.2/32"_s;
         env.apiHost.answer(u"/api/servers?per_page=200"_s,
                            {200,
-                            (u"{\"data\":[{\"id\":\"a\",\"private_key\":\""_s + privateKey + u"\",\"config\":\""_s + config
-                             + u"\"}]}"_s)
+                            (u"{\"data\":[{\"id\":\"a\",\"private_key\":\""_s + privateKey + u"\",\"config\":\""_s
+                             + config + u"\"}]}"_s)
                                 .toUtf8(),
                             "application/json",
                             {}});
@@ -108,9 +108,9 @@ private Q_SLOTS:
         const QString maskedBody = u"--- BODY: {\"email\":\"user@example.com\",\"password\":\""_s + kCredentialMask
             + u"\",\"device_id\":\"windows_desktop_client\"} ---"_s;
         QCOMPARE(console.starting(u"--- BODY: {\"email\""_s), (QStringList{maskedBody, maskedBody}));
-        QCOMPARE(console.starting(u"--- SENDING LOGIN REQUEST TO: "_s),
-                 QStringList{u"--- SENDING LOGIN REQUEST TO: "_s + env.panelHost.url(u"/public/api/login"_s)
-                             + u" ---"_s});
+        QCOMPARE(
+            console.starting(u"--- SENDING LOGIN REQUEST TO: "_s),
+            QStringList{u"--- SENDING LOGIN REQUEST TO: "_s + env.panelHost.url(u"/public/api/login"_s) + u" ---"_s});
         QCOMPARE(console.starting(u"--- HEADERS: "_s).last(),
                  u"--- HEADERS: {Content-Type: application/json, Accept: application/json, Authorization: "_s
                      + kCredentialMask + u"} ---"_s);
@@ -154,7 +154,8 @@ private Q_SLOTS:
 
         const auto expectedRequest = [](const HttpsRequest &request) {
             return request.method == "POST" && request.path == u"/api/device_register"_s
-                && request.body == "{\"device_id\":\"windows_pc_id\"}" && request.header("Authorization") == "Bearer tok";
+                && request.body == "{\"device_id\":\"windows_pc_id\"}"
+                && request.header("Authorization") == "Bearer tok";
         };
         QCOMPARE(api.requests().size(), firstReachable ? 1 : 0);
         if (firstReachable)
@@ -181,12 +182,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("json is utf-8") << QByteArray("application/json") << QByteArray("caf\xc3\xa9")
                                        << std::optional(u"café"_s);
-        QTest::newRow("declared latin-1") << QByteArray("application/json; charset=ISO-8859-1")
-                                          << QByteArray("caf\xe9") << std::optional(u"café"_s);
+        QTest::newRow("declared latin-1")
+            << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("caf\xe9") << std::optional(u"café"_s);
         QTest::newRow("quoted charset") << QByteArray("text/plain; charset=\"utf-8\"") << QByteArray("caf\xc3\xa9")
                                         << std::optional(u"café"_s);
-        QTest::newRow("no charset is latin-1") << QByteArray("text/html") << QByteArray("caf\xc3\xa9")
-                                               << std::optional(u"cafÃ©"_s);
+        QTest::newRow("no charset is latin-1")
+            << QByteArray("text/html") << QByteArray("caf\xc3\xa9") << std::optional(u"cafÃ©"_s);
         QTest::newRow("no content type") << QByteArray() << QByteArray("caf\xe9") << std::optional(u"café"_s);
         QTest::newRow("invalid utf-8") << QByteArray("text/plain; charset=utf-8") << QByteArray("caf\xe9")
                                        << std::optional<QString>();
@@ -217,10 +218,12 @@ private Q_SLOTS:
         QTest::newRow("blank") << u" \n\t"_s << false << std::optional<QString>();
         QTest::newRow("not json") << u"<html>"_s << false << std::optional<QString>();
         QTest::newRow("array") << u"[\"message\"]"_s << true << std::optional<QString>();
-        QTest::newRow("error beats detail") << u"{\"detail\":\"d\",\"error\":\" e \"}"_s << true << std::optional(u"e"_s);
-        QTest::newRow("number message passed over") << u"{\"message\":5,\"msg\":\"m\"}"_s << true << std::optional(u"m"_s);
-        QTest::newRow("element unchanged") << u"{\"errors\":{\"f\":[\" spaced \"]}}"_s << true
-                                           << std::optional(u" spaced "_s);
+        QTest::newRow("error beats detail")
+            << u"{\"detail\":\"d\",\"error\":\" e \"}"_s << true << std::optional(u"e"_s);
+        QTest::newRow("number message passed over")
+            << u"{\"message\":5,\"msg\":\"m\"}"_s << true << std::optional(u"m"_s);
+        QTest::newRow("element unchanged")
+            << u"{\"errors\":{\"f\":[\" spaced \"]}}"_s << true << std::optional(u" spaced "_s);
         QTest::newRow("errors empty object") << u"{\"errors\":{}}"_s << true << std::optional<QString>();
     }
     void tryDecodeAndExtractMessage()

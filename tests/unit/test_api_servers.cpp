@@ -1,6 +1,6 @@
 #include "account_env.h"
-#include "test_printers.h"
 #include "api_exception.h"
+#include "test_printers.h"
 
 #include <QTest>
 
@@ -9,9 +9,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kFirst = u"/api/servers?per_page=200"_s;   // API host, then panel host
-const QString kThird = u"/public/api/servers?per_page=200"_s;  // panel host
-const QString kFourth = u"/api/servers"_s;  // API host
+const QString kFirst = u"/api/servers?per_page=200"_s;        // API host, then panel host
+const QString kThird = u"/public/api/servers?per_page=200"_s; // panel host
+const QString kFourth = u"/api/servers"_s;                    // API host
 
 QStringList idsOf(const QList<ServerModel> &servers)
 {
@@ -39,34 +39,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("ids");
         // "z" is the second candidate's list: the first reply was passed over.
-        QTest::newRow("top-level array") << QByteArray("application/json") << QByteArray("[{\"id\":\"a\"},{\"id\":\"b\"}]")
+        QTest::newRow("top-level array") << QByteArray("application/json")
+                                         << QByteArray("[{\"id\":\"a\"},{\"id\":\"b\"}]")
                                          << QStringList{u"a"_s, u"b"_s};
-        QTest::newRow("empty top-level array") << QByteArray("application/json") << QByteArray("[]")
-                                               << QStringList{u"z"_s};
+        QTest::newRow("empty top-level array")
+            << QByteArray("application/json") << QByteArray("[]") << QStringList{u"z"_s};
         QTest::newRow("data empty, servers full")
             << QByteArray("application/json") << QByteArray("{\"data\":[],\"servers\":[{\"id\":\"a\"}]}")
             << QStringList{u"a"_s};
-        QTest::newRow("object under data") << QByteArray("application/json")
-                                           << QByteArray("{\"data\":{\"meta\":1,\"servers\":[{\"id\":\"a\"}]}}")
-                                           << QStringList{u"a"_s};
-        QTest::newRow("items under result") << QByteArray("application/json")
-                                            << QByteArray("{\"result\":{\"items\":[{\"id\":\"a\"}]}}")
-                                            << QStringList{u"a"_s};
+        QTest::newRow("object under data")
+            << QByteArray("application/json") << QByteArray("{\"data\":{\"meta\":1,\"servers\":[{\"id\":\"a\"}]}}")
+            << QStringList{u"a"_s};
+        QTest::newRow("items under result")
+            << QByteArray("application/json") << QByteArray("{\"result\":{\"items\":[{\"id\":\"a\"}]}}")
+            << QStringList{u"a"_s};
         QTest::newRow("unlisted key") << QByteArray("application/json")
                                       << QByteArray("{\"count\":1,\"empty\":[],\"list\":[{\"id\":\"a\"}]}")
                                       << QStringList{u"a"_s};
-        QTest::newRow("two objects deep") << QByteArray("application/json")
-                                          << QByteArray("{\"data\":{\"data\":{\"servers\":[{\"id\":\"a\"}]}}}")
-                                          << QStringList{u"z"_s};
+        QTest::newRow("two objects deep")
+            << QByteArray("application/json") << QByteArray("{\"data\":{\"data\":{\"servers\":[{\"id\":\"a\"}]}}}")
+            << QStringList{u"z"_s};
         QTest::newRow("text and numbers skipped")
             << QByteArray("application/json") << QByteArray("[\"x\",1,{\"id\":\"a\"},null,[{\"id\":\"b\"}]]")
             << QStringList{u"a"_s};
-        QTest::newRow("only text and numbers") << QByteArray("application/json") << QByteArray("{\"data\":[\"x\",1]}")
-                                               << QStringList{u"z"_s};
+        QTest::newRow("only text and numbers")
+            << QByteArray("application/json") << QByteArray("{\"data\":[\"x\",1]}") << QStringList{u"z"_s};
         QTest::newRow("html page") << QByteArray("text/html") << QByteArray("<html><body>Login</body></html>")
                                    << QStringList{u"z"_s};
-        QTest::newRow("object without arrays") << QByteArray("application/json")
-                                               << QByteArray("{\"data\":{\"id\":\"a\"}}") << QStringList{u"z"_s};
+        QTest::newRow("object without arrays")
+            << QByteArray("application/json") << QByteArray("{\"data\":{\"id\":\"a\"}}") << QStringList{u"z"_s};
     }
     void replyShapes()
     {

@@ -1,7 +1,7 @@
 #include "account_env.h"
+#include "api_exception.h"
 #include "auth_provider.h"
 #include "test_printers.h"
-#include "api_exception.h"
 
 #include <QSignalSpy>
 #include <QTest>

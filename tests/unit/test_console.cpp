@@ -49,8 +49,8 @@ void ConsoleTest::masks_data()
     QTest::newRow("number and object values")
         << uR"({"token": 123456, "password": {"v":"S3"}, "ok":true})"_s
         << uR"({"token": ***, "password": "***", "ok":true})"_s << QStringList{u"123456"_s, u"S3"_s};
-    QTest::newRow("value cut by a length limit") << uR"({"password":"abcdef)"_s << uR"({"password":"***")"_s
-                                                 << QStringList{u"abcdef"_s};
+    QTest::newRow("value cut by a length limit")
+        << uR"({"password":"abcdef)"_s << uR"({"password":"***")"_s << QStringList{u"abcdef"_s};
     QTest::newRow("spaced JSON, other letter case")
         << uR"({ "Password" : "x y", "auth_token" : "z" })"_s << uR"({ "Password" : "***", "auth_token" : "***" })"_s
         << QStringList{u"x y"_s};

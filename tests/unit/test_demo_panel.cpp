@@ -1,8 +1,8 @@
 #include "account_env.h"
+#include "api_exception.h"
 #include "demo_panel.h"
 #include "https_server.h"
 #include "test_printers.h"
-#include "api_exception.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,8 +48,7 @@ private Q_SLOTS:
                                         << u"Invalid credentials. Please check your email and password."_s;
         QTest::newRow("unknown account") << u"other@korvi.example"_s << u"demo-pass"_s
                                          << u"Invalid credentials. Please check your email and password."_s;
-        QTest::newRow("no password") << u"demo@korvi.example"_s << QString()
-                                     << u"The password field is required."_s;
+        QTest::newRow("no password") << u"demo@korvi.example"_s << QString() << u"The password field is required."_s;
     }
     void refusedSignIns()
     {

@@ -1,5 +1,5 @@
-#include "https_fixture.h"
 #include "host_settings.h"
+#include "https_fixture.h"
 #include "test_printers.h"
 
 #include <QTemporaryDir>
@@ -14,8 +14,8 @@ class HostSettingsTest : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        for (const char *name : {"KORVI_API_HOST", "KORVI_PANEL_HOST", "KORVI_PORTAL_HOST", "KORVI_WEBMAIL_HOST",
-                                 "KORVI_CA_BUNDLE"})
+        for (const char *name :
+             {"KORVI_API_HOST", "KORVI_PANEL_HOST", "KORVI_PORTAL_HOST", "KORVI_WEBMAIL_HOST", "KORVI_CA_BUNDLE"})
             qunsetenv(name);
     }
 

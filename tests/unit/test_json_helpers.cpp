@@ -1,6 +1,6 @@
-#include "login_response.h"
 #include "api_exception.h"
 #include "json_helpers.h"
+#include "login_response.h"
 
 #include "test_printers.h"
 
@@ -45,8 +45,8 @@ void JsonHelpersTest::pickStringCases_data()
     QTest::newRow("number only") << R"({"id":12})"_ba << idKeys << std::optional<QString>();
     QTest::newRow("key order, not document order")
         << R"({"server_id":"second","id":"first"})"_ba << idKeys << std::optional(u"first"_s);
-    QTest::newRow("null, bool, array, object") << R"({"id":null,"server_id":[true]})"_ba << idKeys
-                                                << std::optional<QString>();
+    QTest::newRow("null, bool, array, object")
+        << R"({"id":null,"server_id":[true]})"_ba << idKeys << std::optional<QString>();
     QTest::newRow("unicode whitespace trimmed")
         << "{\"id\":\"\xe2\x80\x83s\xc3\xa9-1\xc2\xa0\"}"_ba << idKeys << std::optional(u"s\u00e9-1"_s);
     QTest::newRow("not an object") << R"(["id","x"])"_ba << idKeys << std::optional<QString>();
@@ -131,8 +131,7 @@ void JsonHelpersTest::extractAuthTokenCases_data()
     QTest::addColumn<std::optional<QString>>("expected");
 
     QTest::newRow("nested access_token") << R"({"data":{"access_token":"n1"}})"_ba << std::optional(u"n1"_s);
-    QTest::newRow("top level wins") << R"({"data":{"token":"inner"},"token":"outer"})"_ba
-                                    << std::optional(u"outer"_s);
+    QTest::newRow("top level wins") << R"({"data":{"token":"inner"},"token":"outer"})"_ba << std::optional(u"outer"_s);
     QTest::newRow("two levels deep") << R"({"data":{"user":{"token":"deep"}}})"_ba << std::optional<QString>();
     QTest::newRow("first nested object only")
         << R"({"data":{"name":"x"},"user":{"token":"u"}})"_ba << std::optional<QString>();
@@ -140,8 +139,8 @@ void JsonHelpersTest::extractAuthTokenCases_data()
     QTest::newRow("bearer_token not nested") << R"({"data":{"bearer_token":"b"}})"_ba << std::optional<QString>();
     QTest::newRow("api_token nested") << R"({"result":{"api_token":"a"}})"_ba << std::optional(u"a"_s);
     QTest::newRow("api_token not top level") << R"({"api_token":"a"})"_ba << std::optional<QString>();
-    QTest::newRow("data not an object skipped") << R"({"data":"x","user":{"apiToken":"u"}})"_ba
-                                                << std::optional(u"u"_s);
+    QTest::newRow("data not an object skipped")
+        << R"({"data":"x","user":{"apiToken":"u"}})"_ba << std::optional(u"u"_s);
     QTest::newRow("bearer prefix kept") << R"({"token":" Bearer abc "})"_ba << std::optional(u"Bearer abc"_s);
     QTest::newRow("array") << R"([{"token":"x"}])"_ba << std::optional<QString>();
     QTest::newRow("text") << R"("token")"_ba << std::optional<QString>();

@@ -1,10 +1,10 @@
 #include "account_env.h"
-#include "provider_app.h"
-#include "simulated_tunnel.h"
 #include "auth_provider.h"
+#include "provider_app.h"
 #include "server_provider.h"
-#include "vpn_provider.h"
+#include "simulated_tunnel.h"
 #include "test_printers.h"
+#include "vpn_provider.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,10 +56,7 @@ class ProviderAppTest : public QObject
         runTask(s->saveEmail(u"user@example.com"_s));
     }
 
-    qsizetype serverRequests() const
-    {
-        return m_api.targets().count(kFirst);
-    }
+    qsizetype serverRequests() const { return m_api.targets().count(kFirst); }
 
 private Q_SLOTS:
     void init()

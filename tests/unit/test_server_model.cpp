@@ -110,8 +110,8 @@ void ServerModelTest::peerAddress_data()
         << none << std::optional(u"[Peer]\nendpoint=198.51.100.7:51820#note\n"_s) << u"198.51.100.7:51820"_s;
     QTest::newRow("config endpoint stops at white space")
         << none << std::optional(u"Endpoint =  [2001:db8::1]:51820 extra"_s) << u"[2001:db8::1]:51820"_s;
-    QTest::newRow("blank config still searched") << std::optional(u"host"_s) << std::optional(u"  "_s)
-                                                 << u"127.0.0.1:1"_s;
+    QTest::newRow("blank config still searched")
+        << std::optional(u"host"_s) << std::optional(u"  "_s) << u"127.0.0.1:1"_s;
     QTest::newRow("neither") << none << none << u"127.0.0.1:1"_s;
     QTest::newRow("blank endpoint") << std::optional(u"   "_s) << none << u"127.0.0.1:1"_s;
 }
@@ -140,20 +140,18 @@ void ServerModelTest::fromJsonFields_data()
                                << QStringList{u"u"_s, u"Paris"_s, u"Paris"_s, u"none"_s, u"none"_s, u"none"_s};
     QTest::newRow("only name") << R"({"slug":"s","hostname":"h1"})"_ba
                                << QStringList{u"s"_s, u"h1"_s, u"h1"_s, u"none"_s, u"none"_s, u"none"_s};
-    QTest::newRow("neither name nor country") << R"({"server_id":"x"})"_ba
-                                              << QStringList{u"x"_s, u"Server"_s, u"Unknown"_s, u"none"_s,
-                                                             u"none"_s, u"none"_s};
+    QTest::newRow("neither name nor country")
+        << R"({"server_id":"x"})"_ba << QStringList{u"x"_s, u"Server"_s, u"Unknown"_s, u"none"_s, u"none"_s, u"none"_s};
     QTest::newRow("ping text") << R"({"id":"p","ping":"35"})"_ba
                                << QStringList{u"p"_s, u"Server"_s, u"Unknown"_s, u"35"_s, u"none"_s, u"none"_s};
     QTest::newRow("ping real rounds") << R"({"id":"p","ping":35.6})"_ba
-                                      << QStringList{u"p"_s, u"Server"_s, u"Unknown"_s, u"36"_s, u"none"_s,
-                                                     u"none"_s};
-    QTest::newRow("ping fraction text skipped") << R"({"id":"p","ping":"35.6","latency":"12"})"_ba
-                                                << QStringList{u"p"_s, u"Server"_s, u"Unknown"_s, u"12"_s,
-                                                               u"none"_s, u"none"_s};
-    QTest::newRow("keepalive number passed over") << R"({"id":"k","persistent_keepalive":25,"keepalive":"20"})"_ba
-                                                  << QStringList{u"k"_s, u"Server"_s, u"Unknown"_s, u"none"_s,
-                                                                 u"none"_s, u"20"_s};
+                                      << QStringList{u"p"_s, u"Server"_s, u"Unknown"_s, u"36"_s, u"none"_s, u"none"_s};
+    QTest::newRow("ping fraction text skipped")
+        << R"({"id":"p","ping":"35.6","latency":"12"})"_ba
+        << QStringList{u"p"_s, u"Server"_s, u"Unknown"_s, u"12"_s, u"none"_s, u"none"_s};
+    QTest::newRow("keepalive number passed over")
+        << R"({"id":"k","persistent_keepalive":25,"keepalive":"20"})"_ba
+        << QStringList{u"k"_s, u"Server"_s, u"Unknown"_s, u"none"_s, u"none"_s, u"20"_s};
     QTest::newRow("udp_configuration beats config")
         << R"({"id":"c","config":"B","udp_configuration":" A "})"_ba
         << QStringList{u"c"_s, u"Server"_s, u"Unknown"_s, u"none"_s, u"A"_s, u"none"_s};
@@ -164,7 +162,11 @@ void ServerModelTest::fromJsonFields()
     QFETCH(QByteArray, json);
     QFETCH(QStringList, expected);
     const ServerModel s = ServerModel::fromJson(Json::parse(json.toStdString()));
-    const QStringList actual{s.id, s.name, s.country, describe(s.ping), s.config.value_or(u"none"_s),
+    const QStringList actual{s.id,
+                             s.name,
+                             s.country,
+                             describe(s.ping),
+                             s.config.value_or(u"none"_s),
                              s.persistentKeepalive.value_or(u"none"_s)};
     QCOMPARE(actual, expected);
 }

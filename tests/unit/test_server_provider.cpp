@@ -71,9 +71,10 @@ private Q_SLOTS:
             key.write("short");
         }
         ServerProvider servers(env.api, env.store);
-        QList<std::pair<bool, bool>> seen;  // isLoading, authRequired at each notification
-        connect(&servers, &ServerProvider::changed, this,
-                [&] { seen.append({servers.isLoading(), servers.authRequired()}); });
+        QList<std::pair<bool, bool>> seen; // isLoading, authRequired at each notification
+        connect(&servers, &ServerProvider::changed, this, [&] {
+            seen.append({servers.isLoading(), servers.authRequired()});
+        });
         ConsoleCapture console;
 
         runTask(servers.loadServers());
@@ -190,8 +191,9 @@ private Q_SLOTS:
     void listModel()
     {
         AccountEnv env;
-        env.apiHost.answer(kFirst, serverList("[{\"id\":\"a\",\"name\":\"Tokyo 1\",\"country\":\"Japan\",\"ping\":0},"
-                                              "{\"id\":\"b\",\"country\":\"Sweden\"}]"));
+        env.apiHost.answer(kFirst,
+                           serverList("[{\"id\":\"a\",\"name\":\"Tokyo 1\",\"country\":\"Japan\",\"ping\":0},"
+                                      "{\"id\":\"b\",\"country\":\"Sweden\"}]"));
         ServerProvider servers(env.api, env.store);
         ServerListModel model(servers);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,6 +1,6 @@
+#include "run_task.h"
 #include "sodium_token_sealer.h"
 #include "storage_service.h"
-#include "run_task.h"
 #include "temp_home.h"
 #include "test_printers.h"
 
@@ -18,7 +18,8 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);

@@ -33,8 +33,7 @@ UiHarness::~UiHarness()
 
 bool UiHarness::settle()
 {
-    return QTest::qWaitFor([this] { return !app->servers->isLoading() && !app->servers->servers().isEmpty(); },
-                           20000);
+    return QTest::qWaitFor([this] { return !app->servers->isLoading() && !app->servers->servers().isEmpty(); }, 20000);
 }
 
 void UiHarness::signIn(const QString &email)

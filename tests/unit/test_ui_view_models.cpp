@@ -1,19 +1,19 @@
 #include "app_drawer_model.h"
 #include "auth_dialog_model.h"
-#include "home_screen_model.h"
 #include "auth_provider.h"
+#include "console.h"
+#include "home_screen_model.h"
 #include "server_list_model.h"
 #include "server_provider.h"
-#include "vpn_provider.h"
 #include "server_selection_model.h"
-#include "storage_service.h"
 #include "sign_out.h"
+#include "storage_service.h"
 #include "temp_home.h"
 #include "test_printers.h"
 #include "test_ui_harness.h"
 #include "title_bar_model.h"
 #include "url_launcher.h"
-#include "console.h"
+#include "vpn_provider.h"
 #include "window_manager.h"
 
 #include <QCoroTimer>
@@ -127,7 +127,8 @@ void UiViewModelsTest::connectDecision_data()
         QTest::addRow("%s, signed out: disconnects", qPrintable(name)) << stage << false << u"none"_s << u"stop"_s;
         QTest::addRow("%s, signed in: disconnects", qPrintable(name)) << stage << true << u"demo"_s << u"stop"_s;
     }
-    for (VpnStage stage : {VpnStage::disconnected, VpnStage::disconnecting, VpnStage::noConnection, VpnStage::exiting}) {
+    for (VpnStage stage :
+         {VpnStage::disconnected, VpnStage::disconnecting, VpnStage::noConnection, VpnStage::exiting}) {
         const QString name = stageName(stage);
         QTest::addRow("%s, signed out, no server: login dialog", qPrintable(name))
             << stage << false << u"none"_s << u"login"_s;
@@ -137,8 +138,7 @@ void UiViewModelsTest::connectDecision_data()
             << stage << true << u"none"_s << u"Please select a server first."_s;
         QTest::addRow("%s, signed in, empty config", qPrintable(name))
             << stage << true << u"empty"_s << u"Real config not found from server."_s;
-        QTest::addRow("%s, signed in, server: connects", qPrintable(name))
-            << stage << true << u"demo"_s << u"start"_s;
+        QTest::addRow("%s, signed in, server: connects", qPrintable(name)) << stage << true << u"demo"_s << u"start"_s;
     }
 }
 
@@ -407,9 +407,8 @@ void UiViewModelsTest::signOutSequence()
     QObject::connect(&action, &SignOutAction::closeRequested, &action, [&] { events << u"close"_s; });
     QObject::connect(&action, &SignOutAction::signedOut, &action,
                      [&](const QString &message) { events << u"message: "_s + message; });
-    QObject::connect(ui.app->auth.get(), &AuthProvider::changed, &action, [&] {
-        events << u"session: "_s + (ui.app->auth->isAuthenticated() ? u"in"_s : u"out"_s);
-    });
+    QObject::connect(ui.app->auth.get(), &AuthProvider::changed, &action,
+                     [&] { events << u"session: "_s + (ui.app->auth->isAuthenticated() ? u"in"_s : u"out"_s); });
     QObject::connect(ui.app->servers.get(), &ServerProvider::changed, &action, [&] {
         events << u"catalogue: authRequired="_s + (ui.app->servers->authRequired() ? u"1"_s : u"0"_s);
     });

@@ -1,8 +1,8 @@
+#include "console.h"
 #include "simulated_tunnel.h"
+#include "test_vpn_helpers.h"
 #include "vpn_provider.h"
 #include "vpn_service.h"
-#include "test_vpn_helpers.h"
-#include "console.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -110,8 +110,9 @@ void VpnProviderTest::initFailureIsOnlyLogged()
     script.initializeFailure = u"no driver"_s;
     Rig rig(script);
 
-    QCOMPARE(lines, (QStringList{u"--- Failed to initialize WireGuard: no driver ---"_s,
-                                 u"VPN Provider init error: no driver"_s}));
+    QCOMPARE(
+        lines,
+        (QStringList{u"--- Failed to initialize WireGuard: no driver ---"_s, u"VPN Provider init error: no driver"_s}));
     QVERIFY(rig.seen.isEmpty());
     QCOMPARE(rig.provider.stage(), VpnStage::disconnected);
 }

@@ -1,8 +1,8 @@
-#include "tunnel_config.h"
-#include "simulated_tunnel.h"
-#include "vpn_service.h"
-#include "test_vpn_helpers.h"
 #include "console.h"
+#include "simulated_tunnel.h"
+#include "test_vpn_helpers.h"
+#include "tunnel_config.h"
+#include "vpn_service.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,8 +23,7 @@ struct Rig {
         : tunnel(new SimulatedTunnel(std::move(script)))
         , service(std::unique_ptr<TunnelComponent>(tunnel))
         , stages(&service, &VpnService::stageStream)
-    {
-    }
+    { }
 
     SimulatedTunnel *tunnel;
     VpnService service;
@@ -95,20 +94,16 @@ void VpnServiceTest::optimizesConfig_data()
         << u"[Interface]\nPrivateKey = k\nDNS = 10.8.0.1\n[Peer]\nPublicKey = p"_s
         << u"[Interface]\nMTU = 1360\nPrivateKey = k\nDNS = 10.8.0.1, 1.1.1.1, 8.8.8.8\n[Peer]\nPublicKey = p"_s;
     QTest::newRow("DNS not de-duplicated, key in any case")
-        << u"[Interface]\ndns=1.1.1.1"_s
-        << u"[Interface]\nMTU = 1360\nDNS = 1.1.1.1, 1.1.1.1, 8.8.8.8"_s;
-    QTest::newRow("existing MTU kept")
-        << u"[Interface]\nMTU = 1420\nPrivateKey = k"_s
-        << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1420\nPrivateKey = k"_s;
+        << u"[Interface]\ndns=1.1.1.1"_s << u"[Interface]\nMTU = 1360\nDNS = 1.1.1.1, 1.1.1.1, 8.8.8.8"_s;
+    QTest::newRow("existing MTU kept") << u"[Interface]\nMTU = 1420\nPrivateKey = k"_s
+                                       << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1420\nPrivateKey = k"_s;
     QTest::newRow("dns line without equals counts and stays")
-        << u"[Interface]\nDNSfromDhcp\nPrivateKey = k"_s
-        << u"[Interface]\nMTU = 1360\nDNSfromDhcp\nPrivateKey = k"_s;
+        << u"[Interface]\nDNSfromDhcp\nPrivateKey = k"_s << u"[Interface]\nMTU = 1360\nDNSfromDhcp\nPrivateKey = k"_s;
     QTest::newRow("no header, CRLF pairs become LF, lone CR stays")
         << u"[Peer]\r\nPublicKey = p\r\nNote = a\rb\r\nEndpoint = e:1\r"_s
         << u"[Peer]\nPublicKey = p\nNote = a\rb\nEndpoint = e:1\r"_s;
     QTest::newRow("interface section at the end")
-        << u"[Interface]\nPrivateKey = k"_s
-        << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k"_s;
+        << u"[Interface]\nPrivateKey = k"_s << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k"_s;
     QTest::newRow("second interface section gets nothing inserted")
         << u"[Interface]\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9\nAddress = 10.1.0.2/32"_s
         << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9, 1.1.1.1, 8.8.8.8\nAddress = 10.1.0.2/32"_s;
@@ -202,8 +197,8 @@ void VpnServiceTest::connectHandsTheComponentTheAdjustedConfigAndMasksTheKey()
 
     // After the start only the component's reports arrive.
     QTRY_COMPARE(rig.stages.count(), 4);
-    QCOMPARE(stagesOf(rig.stages), (QList<VpnStage>{VpnStage::connecting, VpnStage::connecting,
-                                                    VpnStage::connecting, VpnStage::connected}));
+    QCOMPARE(stagesOf(rig.stages),
+             (QList<VpnStage>{VpnStage::connecting, VpnStage::connecting, VpnStage::connecting, VpnStage::connected}));
 }
 
 void VpnServiceTest::stagesArriveAfterTheEmittingCall()

@@ -1,6 +1,6 @@
+#include "test_vpn_helpers.h"
 #include "tunnel_config.h"
 #include "wg_quick_tunnel.h"
-#include "test_vpn_helpers.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -58,8 +58,8 @@ void WgConfigTest::refuses_data()
                             << u"line 3 sets PostUp, a shell command"_s;
     QTest::newRow("PreUp, any case, no spaces") << u"[Interface]\npreup=id"_s << u"line 2 sets PreUp"_s;
     QTest::newRow("PreDown, indented with tabs") << u"[Interface]\n\t PreDown\t= id"_s << u"line 2 sets PreDown"_s;
-    QTest::newRow("PostDown behind a carriage return") << u"[Interface]\r\n\rPostDown\r= id\r"_s
-                                                       << u"line 2 sets PostDown"_s;
+    QTest::newRow("PostDown behind a carriage return")
+        << u"[Interface]\r\n\rPostDown\r= id\r"_s << u"line 2 sets PostDown"_s;
     QTest::newRow("PostUp without a value") << u"[Interface]\nPostUp"_s << u"line 2 sets PostUp"_s;
     QTest::newRow("PostUp in the peer section") << u"[Interface]\n[Peer]\nPostUp = id"_s << u"sets PostUp"_s;
     QTest::newRow("SaveConfig") << u"[Interface]\nSaveConfig = true"_s << u"line 2 sets SaveConfig"_s;
@@ -69,8 +69,8 @@ void WgConfigTest::refuses_data()
     QTest::newRow("peer key in the interface") << u"[Interface]\nEndpoint = 203.0.113.5:1"_s << u"does not use"_s;
     QTest::newRow("key before any section") << u"PrivateKey = a2V5\n[Interface]"_s << u"line 1 has a key"_s;
     QTest::newRow("unknown section") << u"[Interface]\n[Hooks]\n"_s << u"line 2 starts an unknown section"_s;
-    QTest::newRow("header with trailing text") << u"[Interface] extra\nPrivateKey = a2V5"_s
-                                               << u"line 1 starts an unknown section"_s;
+    QTest::newRow("header with trailing text")
+        << u"[Interface] extra\nPrivateKey = a2V5"_s << u"line 1 starts an unknown section"_s;
     QTest::newRow("line without equals") << u"[Interface]\nPrivateKey a2V5"_s << u"line 2 has no \"=\""_s;
     QTest::newRow("value without key") << u"[Interface]\n = a2V5"_s << u"line 2 has a value without a key"_s;
     QTest::newRow("control character") << u"[Interface]\nPrivateKey = a2V5\u0000"_s
@@ -118,7 +118,8 @@ void WgConfigTest::keepsItsFolderPrivate()
     WgQuickTunnel tunnel({folder});
     QVERIFY(!run(tunnel.initialize(u"rozizar"_s)));
     QCOMPARE(tunnel.configPath(), folder + u"/rozizar.conf"_s);
-    struct stat info {};
+    struct stat info {
+    };
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
 

@@ -50,8 +50,7 @@ DemoPanel::DemoPanel(QString email, QString password, DemoNetwork network)
     : m_email(std::move(email))
     , m_password(std::move(password))
     , m_network(std::move(network))
-{
-}
+{ }
 
 HttpsReply DemoPanel::handle(const HttpsRequest &request)
 {

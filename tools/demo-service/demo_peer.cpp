@@ -54,8 +54,7 @@ void inNamespace(const QStringList &arguments)
 DemoPeer::DemoPeer(const DemoNetwork &network, QString runtimeFolder)
     : m_network(network)
     , m_runtimeFolder(std::move(runtimeFolder))
-{
-}
+{ }
 
 DemoPeer::~DemoPeer()
 {
@@ -131,8 +130,8 @@ void DemoPeer::start()
     const QString listenPort = m_network.endpoint.section(u':', -1);
     const QString clientAddress = m_network.clientAddress;
     try {
-        inNamespace({u"wg"_s, u"set"_s, kInterface, u"listen-port"_s, listenPort, u"private-key"_s, keyFile,
-                     u"peer"_s, m_network.client.publicKey, u"allowed-ips"_s, clientAddress});
+        inNamespace({u"wg"_s, u"set"_s, kInterface, u"listen-port"_s, listenPort, u"private-key"_s, keyFile, u"peer"_s,
+                     m_network.client.publicKey, u"allowed-ips"_s, clientAddress});
     } catch (...) {
         QFile::remove(keyFile);
         throw;

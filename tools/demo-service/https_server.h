@@ -13,7 +13,7 @@
 struct HttpsRequest {
     QByteArray method;
     QString path;
-    QString query;  // without "?"; empty when there is none
+    QString query; // without "?"; empty when there is none
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
 

@@ -52,10 +52,9 @@ LocalCa LocalCa::create(const QString &folder)
 
     const QStringList ecKey = {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
     openssl(QStringList{u"req"_s, u"-x509"_s} + ecKey
-            + QStringList{u"-keyout"_s, path(u"ca.key"_s), u"-out"_s, path(u"ca.pem"_s), u"-days"_s, u"7"_s,
-                          u"-subj"_s, u"/CN=Korvi Local Test CA"_s, u"-addext"_s,
-                          u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
-                          u"keyUsage=critical,keyCertSign,cRLSign"_s});
+            + QStringList{u"-keyout"_s, path(u"ca.key"_s), u"-out"_s, path(u"ca.pem"_s), u"-days"_s, u"7"_s, u"-subj"_s,
+                          u"/CN=Korvi Local Test CA"_s, u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s,
+                          u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
     openssl(QStringList{u"req"_s} + ecKey
             + QStringList{u"-keyout"_s, path(u"server.key"_s), u"-out"_s, path(u"server.csr"_s), u"-subj"_s,
                           u"/CN=localhost"_s});

@@ -9,12 +9,12 @@
 
 #include "app_shell.h"
 #include "auth_provider.h"
-#include "server_provider.h"
-#include "vpn_provider.h"
 #include "demo_panel.h"
 #include "https_server.h"
 #include "local_ca.h"
+#include "server_provider.h"
 #include "simulated_tunnel.h"
+#include "vpn_provider.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -69,8 +69,7 @@ public:
     Director(QQuickView &view, QString outDir)
         : m_view(view)
         , m_outDir(std::move(outDir))
-    {
-    }
+    { }
 
     QObject *find(const QString &name) const
     {
@@ -176,8 +175,7 @@ void run(Director &d, ProviderApp &app, SimulatedTunnel &tunnel)
 
     tunnel.script.startFailure = u"interface wg-korvi is busy"_s;
     d.click(u"connectTouch"_s);
-    d.waitFor([&] { return !app.vpnProvider->errorMessage().isEmpty() && !app.vpnProvider->isBusy(); },
-              "the failure");
+    d.waitFor([&] { return !app.vpnProvider->errorMessage().isEmpty() && !app.vpnProvider->isBusy(); }, "the failure");
     d.shot(u"09-home-error.png"_s);
     tunnel.script.startFailure.reset();
 

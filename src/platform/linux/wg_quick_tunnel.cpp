@@ -30,8 +30,7 @@ struct CommandResult {
 
 // Runs a command to its end; stdout and stderr are kept together for the
 // failure text. A command that hangs is killed after the time-out.
-QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments,
-                                      std::chrono::milliseconds timeout)
+QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments, std::chrono::milliseconds timeout)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -42,8 +41,9 @@ QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments,
     if (!co_await coro.waitForFinished(timeout)) {
         process.kill();
         co_await coro.waitForFinished(std::chrono::seconds(5));
-        co_return CommandResult{false, program + u" did not finish in time and was stopped. "_s
-                                           + QString::fromLocal8Bit(process.readAll()).trimmed()};
+        co_return CommandResult{false,
+                                program + u" did not finish in time and was stopped. "_s
+                                    + QString::fromLocal8Bit(process.readAll()).trimmed()};
     }
     const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     co_return CommandResult{ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
@@ -69,7 +69,8 @@ void ensurePrivateDir(const QString &path)
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw TunnelError(u"Cannot create the folder "_s + path + u": "_s
                           + QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         throw TunnelError(u"The folder "_s + path + u" is not a private folder of this user."_s);
     if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -103,8 +104,7 @@ bool canManageInterfaces()
 
 WgQuickTunnel::WgQuickTunnel(QObject *parent)
     : WgQuickTunnel(Options{}, parent)
-{
-}
+{ }
 
 WgQuickTunnel::WgQuickTunnel(Options options, QObject *parent)
     : TunnelComponent(parent)
@@ -299,8 +299,7 @@ void WgQuickTunnel::writeConfig(const QString &config)
         data += '\n';
     const bool written = file.write(data) == data.size() && file.flush();
     file.close();
-    if (!written
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
         throw TunnelError(u"Cannot write the tunnel configuration to "_s + path);
     }

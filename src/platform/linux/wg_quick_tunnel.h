@@ -3,9 +3,9 @@
 #include "tunnel_component.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringView>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <chrono>

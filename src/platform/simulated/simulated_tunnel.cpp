@@ -5,14 +5,12 @@
 
 SimulatedTunnel::SimulatedTunnel(QObject *parent)
     : SimulatedTunnel(Script{}, parent)
-{
-}
+{ }
 
 SimulatedTunnel::SimulatedTunnel(Script script, QObject *parent)
     : TunnelComponent(parent)
     , script(std::move(script))
-{
-}
+{ }
 
 QCoro::Task<> SimulatedTunnel::initialize(QString interfaceName)
 {
