@@ -1,5 +1,7 @@
 #pragma once
 
+#include "credential_mask.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,12 +10,6 @@
 // credential mask before it is written, so no password, token or private key
 // reaches the console whichever caller forgot to mask it.
 void consoleLine(const QString &line);
-
-// Replaces credentials in a text: JSON "password", token and private key
-// members, Authorization header values and "PrivateKey =" values.
-QString maskCredentials(const QString &text);
-
-inline const QString kCredentialMask = QStringLiteral("***");
 
 // Tests read the lines through a sink; without one they go to standard output.
 using ConsoleSink = std::function<void(const QString &line)>;
