@@ -6,6 +6,9 @@
 #include "tunnel_stage.h"
 #include "tunnel_status.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace korvi::win;
 using korvi::test::describe;
 
@@ -216,5 +219,107 @@ TEST_CASE(stagesFollowTheServiceStateAndTheHandshake)
     for (const auto &row : table) {
         ROW(row.label);
         CHECK_EQ(stageForService(row.state, row.status, now), row.stage);
+    }
+}
+
+namespace {
+
+// Buffers laid out like wireguard.dll's WireGuardGetConfiguration fills them.
+class DriverBuffer
+{
+public:
+    explicit DriverBuffer(std::uint32_t peers)
+        : m_bytes(80)
+    {
+        put(72, peers);
+    }
+
+    // A peer with `allowedIps` entries after it.
+    DriverBuffer &peer(std::uint64_t handshakeFiletime, std::uint64_t tx, std::uint64_t rx, std::uint32_t allowedIps)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 136 + allowedIps * 24);
+        put(at + 104, tx);
+        put(at + 112, rx);
+        put(at + 120, handshakeFiletime);
+        put(at + 128, allowedIps);
+        return *this;
+    }
+
+    // Claims another count of allowed addresses for the first peer.
+    DriverBuffer &firstPeerAllowedIps(std::uint32_t count)
+    {
+        put(80 + 128, count);
+        return *this;
+    }
+
+    std::span<const std::byte> bytes(size_t cut = 0) const
+    {
+        return std::span(m_bytes).first(m_bytes.size() - cut);
+    }
+
+private:
+    template<typename Value>
+    void put(size_t at, Value value)
+    {
+        std::memcpy(m_bytes.data() + at, &value, sizeof value);
+    }
+
+    std::vector<std::byte> m_bytes;
+};
+
+// FILETIME of a Unix time.
+constexpr std::uint64_t filetime(std::uint64_t seconds, std::uint64_t hundredNanoseconds = 0)
+{
+    return (seconds + 11644473600ull) * 10'000'000 + hundredNanoseconds;
+}
+
+} // namespace
+
+TEST_CASE(driverConfigurationGivesHandshakeAndTraffic)
+{
+    struct {
+        const char *label;
+        DriverBuffer buffer;
+        std::int64_t seconds;
+        std::uint32_t nanoseconds;
+        std::uint64_t rx;
+        std::uint64_t tx;
+        int peers;
+    } const table[] = {
+        {"no peers", DriverBuffer(0), 0, 0, 0, 0, 0},
+        {"one peer", DriverBuffer(1).peer(filetime(1700000000, 7), 2048, 1024, 2), 1700000000, 700, 1024, 2048, 1},
+        {"no handshake yet", DriverBuffer(1).peer(0, 148, 0, 1), 0, 0, 0, 148, 1},
+        {"latest of two peers, traffic summed",
+         DriverBuffer(2).peer(filetime(1700000100), 20, 10, 1).peer(filetime(1700000000, 9), 2, 1, 3), 1700000100, 0, 11, 22, 2},
+    };
+    for (const auto &row : table) {
+        ROW(row.label);
+        const std::optional<TunnelStatus> status = parseDriverConfiguration(row.buffer.bytes());
+        REQUIRE(status.has_value());
+        CHECK_EQ(status->lastHandshakeSeconds, row.seconds);
+        CHECK_EQ(status->lastHandshakeNanoseconds, row.nanoseconds);
+        CHECK_EQ(status->rxBytes, row.rx);
+        CHECK_EQ(status->txBytes, row.tx);
+        CHECK_EQ(status->peers, row.peers);
+    }
+}
+
+TEST_CASE(shortDriverConfigurationsAreRefused)
+{
+    struct {
+        const char *label;
+        DriverBuffer buffer;
+        size_t cut;
+    } const table[] = {
+        {"interface cut short", DriverBuffer(0), 1},
+        {"announced peer missing", DriverBuffer(2).peer(filetime(1), 0, 0, 0), 0},
+        {"peer cut short", DriverBuffer(1).peer(filetime(1), 0, 0, 0), 1},
+        {"allowed addresses cut short", DriverBuffer(1).peer(filetime(1), 0, 0, 2), 24},
+        {"absurd allowed address count", DriverBuffer(1).peer(filetime(1), 0, 0, 0).firstPeerAllowedIps(0xffffffffu), 0},
+    };
+    for (const auto &row : table) {
+        ROW(row.label);
+        CHECK(!parseDriverConfiguration(row.buffer.bytes(row.cut)).has_value());
     }
 }

@@ -8,6 +8,7 @@
 #include <sddl.h>
 
 #include <memory>
+#include <vector>
 
 namespace korvi::win {
 
@@ -141,6 +142,45 @@ Handle openPipe(const std::wstring &name, std::chrono::milliseconds timeout)
     return nullptr;
 }
 
+// The tunnel's state from the WireGuardNT driver through the wireguard.dll
+// shipped beside the service executable; none when it is not there or has no
+// adapter of that name.
+std::optional<TunnelStatus> readDriverStatus(const std::wstring &libraryFolder, const std::wstring &adapterName)
+{
+    const HMODULE library = LoadLibraryExW((libraryFolder + L"\\wireguard.dll").c_str(), nullptr,
+                                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!library)
+        return std::nullopt;
+    using OpenAdapter = void *(WINAPI *)(const wchar_t *name);
+    using CloseAdapter = void(WINAPI *)(void *adapter);
+    using GetConfiguration = BOOL(WINAPI *)(void *adapter, void *configuration, DWORD *bytes);
+    const auto open = reinterpret_cast<OpenAdapter>(reinterpret_cast<void *>(GetProcAddress(library, "WireGuardOpenAdapter")));
+    const auto close = reinterpret_cast<CloseAdapter>(reinterpret_cast<void *>(GetProcAddress(library, "WireGuardCloseAdapter")));
+    const auto get
+        = reinterpret_cast<GetConfiguration>(reinterpret_cast<void *>(GetProcAddress(library, "WireGuardGetConfiguration")));
+    std::optional<TunnelStatus> status;
+    void *adapter = open && close && get ? open(adapterName.c_str()) : nullptr;
+    if (adapter) {
+        std::vector<std::byte> buffer(4096);
+        // The peers may grow between the two calls; a few rounds settle it.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            DWORD size = DWORD(buffer.size());
+            if (get(adapter, buffer.data(), &size)) {
+                status = parseDriverConfiguration(std::span(buffer).first(std::min<size_t>(size, buffer.size())));
+                break;
+            }
+            if (GetLastError() != ERROR_MORE_DATA)
+                break;
+            buffer.resize(size);
+        }
+        // It held the private key.
+        SecureZeroMemory(buffer.data(), buffer.size());
+        close(adapter);
+    }
+    FreeLibrary(library);
+    return status;
+}
+
 } // namespace
 
 TunnelService::TunnelService(TunnelServiceOptions options)
@@ -245,9 +285,13 @@ ServiceState TunnelService::state() const
 
 std::optional<TunnelStatus> TunnelService::status() const
 {
+    // Tunnel libraries built on wireguard-go answer on the control pipe;
+    // current ones run the WireGuardNT driver, which is asked directly.
     const Handle pipe = openPipe(tunnelControlPipe(m_options.interfaceName), m_options.pipeTimeout);
-    if (!pipe)
-        return std::nullopt;
+    if (!pipe) {
+        const std::wstring &executable = m_options.serviceExecutable;
+        return readDriverStatus(executable.substr(0, executable.find_last_of(L'\\')), m_options.interfaceName);
+    }
     const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
         return std::nullopt;

@@ -53,8 +53,9 @@ public:
 
     ServiceState state() const;
 
-    // The tunnel's state from its control pipe; none while the pipe is not
-    // there or does not answer properly.
+    // The tunnel's state from its control pipe or, where there is none, from
+    // the WireGuardNT driver through the wireguard.dll beside the service
+    // executable; none while neither answers properly.
     std::optional<TunnelStatus> status() const;
 
     const std::wstring &serviceName() const { return m_serviceName; }

@@ -1,6 +1,7 @@
 #include "tunnel_status.h"
 
 #include <charconv>
+#include <cstring>
 #include <tuple>
 
 namespace korvi::win {
@@ -103,6 +104,62 @@ UapiReply parseUapiGetReply(std::string_view reply)
     }
     foldPeer();
     return {status, {}};
+}
+
+namespace {
+
+// Layout of wireguard.h's structures (all 8-byte aligned) on 64-bit Windows.
+constexpr size_t kInterfaceSize = 80;
+constexpr size_t kInterfacePeersCount = 72;
+constexpr size_t kPeerSize = 136;
+constexpr size_t kPeerTxBytes = 104;
+constexpr size_t kPeerRxBytes = 112;
+constexpr size_t kPeerLastHandshake = 120;
+constexpr size_t kPeerAllowedIpsCount = 128;
+constexpr size_t kAllowedIpSize = 24;
+// FILETIME (100 ns since 1601) of the Unix epoch.
+constexpr std::uint64_t kUnixEpochFiletime = 116444736000000000ull;
+
+template<typename Value>
+Value readAt(std::span<const std::byte> buffer, size_t offset)
+{
+    Value value;
+    std::memcpy(&value, buffer.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+std::optional<TunnelStatus> parseDriverConfiguration(std::span<const std::byte> buffer)
+{
+    if (buffer.size() < kInterfaceSize)
+        return std::nullopt;
+    const auto peers = readAt<std::uint32_t>(buffer, kInterfacePeersCount);
+    TunnelStatus status;
+    size_t offset = kInterfaceSize;
+    for (std::uint32_t index = 0; index < peers; ++index) {
+        if (buffer.size() - offset < kPeerSize)
+            return std::nullopt;
+        const auto peer = buffer.subspan(offset, kPeerSize);
+        status.txBytes += readAt<std::uint64_t>(peer, kPeerTxBytes);
+        status.rxBytes += readAt<std::uint64_t>(peer, kPeerRxBytes);
+        const auto handshake = readAt<std::uint64_t>(peer, kPeerLastHandshake);
+        if (handshake > kUnixEpochFiletime) {
+            const std::int64_t seconds = std::int64_t((handshake - kUnixEpochFiletime) / 10'000'000);
+            const auto nanoseconds = std::uint32_t((handshake - kUnixEpochFiletime) % 10'000'000 * 100);
+            if (std::tie(seconds, nanoseconds) > std::tie(status.lastHandshakeSeconds, status.lastHandshakeNanoseconds)) {
+                status.lastHandshakeSeconds = seconds;
+                status.lastHandshakeNanoseconds = nanoseconds;
+            }
+        }
+        const auto allowedIps = readAt<std::uint32_t>(peer, kPeerAllowedIpsCount);
+        offset += kPeerSize;
+        if ((buffer.size() - offset) / kAllowedIpSize < allowedIps)
+            return std::nullopt;
+        offset += size_t(allowedIps) * kAllowedIpSize;
+        ++status.peers;
+    }
+    return status;
 }
 
 } // namespace korvi::win

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,12 @@ struct UapiReply {
     std::string problem;
 };
 UapiReply parseUapiGetReply(std::string_view reply);
+
+// The same from the WireGuardNT driver, which current versions of the tunnel
+// library use instead of the control pipe: the buffer filled by wireguard.dll's
+// WireGuardGetConfiguration (a WIREGUARD_INTERFACE, then each WIREGUARD_PEER
+// followed by its WIREGUARD_ALLOWED_IPs). None when the buffer is too short
+// for what it announces.
+std::optional<TunnelStatus> parseDriverConfiguration(std::span<const std::byte> buffer);
 
 } // namespace korvi::win
