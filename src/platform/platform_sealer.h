@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/token_sealer.h"
+#include "token_sealer.h"
 
 #include <memory>
 
