@@ -2,6 +2,8 @@
 
 #include "dpapi_seal.h"
 
+#include <algorithm>
+
 QByteArray DpapiTokenSealer::seal(const QByteArray &plain)
 {
     const std::string sealed = korvi::win::dpapiSeal(std::string_view(plain.constData(), size_t(plain.size())));
