@@ -1,8 +1,7 @@
 // The Windows platform's parts, chosen by the shell through these factories.
 
 #include "dpapi_token_sealer.h"
-#include "platform_sealer.h"
-#include "platform_tunnel.h"
+#include "platform_factory.h"
 #include "windows_service_tunnel.h"
 
 std::unique_ptr<TunnelComponent> makePlatformTunnel()

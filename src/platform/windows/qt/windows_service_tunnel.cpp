@@ -160,7 +160,7 @@ QCoro::Task<> WindowsServiceTunnel::start(QString serverAddress, QString config,
             co_return;
         report(Stage::preparing);
     }
-    const QString problem = wgQuickConfigProblem(config);
+    const QString problem = TunnelConfig::wgQuickConfigProblem(config);
     if (!problem.isEmpty()) {
         report(Stage::disconnected);
         throw TunnelError(problem);
