@@ -1,5 +1,6 @@
 #include "app_drawer_model.h"
 
+#include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
 #include "url_launcher.h"
@@ -47,13 +48,13 @@ QString AppDrawerModel::webmailUrl()
 void AppDrawerModel::openClientArea()
 {
     Q_EMIT closeRequested();
-    startDetached(_launch(QUrl(clientAreaUrl())), u"Client Area link"_s);
+    startDetached(_launch(QUrl(clientAreaUrl())), lcUi(), u"Client Area link"_s);
 }
 
 void AppDrawerModel::openWebmail()
 {
     Q_EMIT closeRequested();
-    startDetached(_launch(QUrl(webmailUrl())), u"Webmail link"_s);
+    startDetached(_launch(QUrl(webmailUrl())), lcUi(), u"Webmail link"_s);
 }
 
 QCoro::Task<> AppDrawerModel::_launch(QUrl address)

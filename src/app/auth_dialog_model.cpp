@@ -1,6 +1,7 @@
 #include "auth_dialog_model.h"
 
 #include "api_exception.h"
+#include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
 #include "url_launcher.h"
@@ -48,7 +49,7 @@ void AuthDialogModel::submit(const QString &email, const QString &password)
     // disabled button, sends nothing more.
     if (m_busy)
         return;
-    startDetached(_submit(email, password), u"Sign-in"_s);
+    startDetached(_submit(email, password), lcSession(), u"Sign-in"_s);
 }
 
 QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
@@ -84,7 +85,7 @@ QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
         Q_EMIT changed();
     } else {
         if (ServerProvider *servers = QmlProviders::servers())
-            startDetached(servers->loadServers(), u"Server reload after sign-in"_s);
+            startDetached(servers->loadServers(), lcServers(), u"Server reload after sign-in"_s);
         Q_EMIT succeeded(u"\u2713 Signed in successfully!"_s);
     }
     if (self) {
@@ -108,5 +109,5 @@ void AuthDialogModel::openSignUp()
                 co_await UrlLauncher::launch(url);
             } catch (const std::exception &) { }
         }(QUrl(signUpUrl())),
-        u"Sign-up link"_s);
+        lcUi(), u"Sign-up link"_s);
 }

@@ -99,7 +99,7 @@ bool HomeScreenModel::_isAdminFailure(const QString &text)
 
 void HomeScreenModel::handleConnect()
 {
-    startDetached(_handleConnect(), u"Connect button"_s);
+    startDetached(_handleConnect(), lcTunnel(), u"Connect button"_s);
 }
 
 QCoro::Task<> HomeScreenModel::_handleConnect()
@@ -143,8 +143,6 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
     }
     const ServerModel server = *servers->selectedServer();
     const QString config = server.wireGuardConfig().trimmed();
-    // consoleLine masks the PrivateKey value.
-    consoleLine(u"SERVER CONFIG: "_s + config);
     if (config.isEmpty()) {
         _showError(u"Real config not found from server."_s);
         co_return;

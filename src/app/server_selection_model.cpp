@@ -1,5 +1,6 @@
 #include "server_selection_model.h"
 
+#include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
 
@@ -33,12 +34,12 @@ void ServerSelectionModel::firstLoadCheck()
     ServerProvider *provider = QmlProviders::servers();
     // A load already running (start-up, sign-in) or a list at hand: nothing to do.
     if (provider && provider->servers().isEmpty() && !provider->isLoading())
-        startDetached(provider->loadServers(), u"Server load"_s);
+        startDetached(provider->loadServers(), lcServers(), u"Server load"_s);
 }
 
 void ServerSelectionModel::refresh()
 {
-    startDetached(_refresh(), u"Server reload"_s);
+    startDetached(_refresh(), lcServers(), u"Server reload"_s);
 }
 
 QCoro::Task<> ServerSelectionModel::_refresh()
@@ -68,7 +69,7 @@ void ServerSelectionModel::pick(int row)
 {
     if (!m_list || row < 0 || row >= m_list->rowCount())
         return;
-    startDetached(_pick(m_list->serverAt(row)), u"Server choice"_s);
+    startDetached(_pick(m_list->serverAt(row)), lcServers(), u"Server choice"_s);
 }
 
 QCoro::Task<> ServerSelectionModel::_pick(ServerModel server)

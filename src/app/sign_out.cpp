@@ -1,5 +1,6 @@
 #include "sign_out.h"
 
+#include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
 
@@ -13,7 +14,7 @@ SignOutAction::SignOutAction(QObject *parent)
 
 void SignOutAction::signOut()
 {
-    startDetached(_signOut(), u"Sign-out"_s);
+    startDetached(_signOut(), lcSession(), u"Sign-out"_s);
 }
 
 QCoro::Task<> SignOutAction::_signOut()

@@ -1,5 +1,6 @@
 #include "title_bar_model.h"
 
+#include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
 #include "window_manager.h"
@@ -17,7 +18,7 @@ TitleBarModel::TitleBarModel(QObject *parent)
         connect(windows, &WindowManager::maximized, this, [this] { setMaximized(true); });
         connect(windows, &WindowManager::unmaximized, this, [this] { setMaximized(false); });
     }
-    startDetached(_checkMaximized(), u"Window state query"_s);
+    startDetached(_checkMaximized(), lcUi(), u"Window state query"_s);
 }
 
 bool TitleBarModel::isAuthenticated() const
@@ -106,7 +107,7 @@ void TitleBarModel::startDrag()
 
 void TitleBarModel::titleDoubleClicked()
 {
-    startDetached(_toggleFromQuery(), u"Window maximise toggle"_s);
+    startDetached(_toggleFromQuery(), lcUi(), u"Window maximise toggle"_s);
 }
 
 QCoro::Task<> TitleBarModel::_checkMaximized()

@@ -18,7 +18,7 @@ QCoro::Task<> runExpiry(QPointer<AuthProvider> auth)
     try {
         co_await auth->_handleUnauthorized();
     } catch (const std::exception &failure) {
-        consoleLine(u"--- Session expiry failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
+        qCWarning(lcSession).noquote() << (u"--- Session expiry failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
     }
 }
 

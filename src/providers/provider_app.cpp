@@ -2,6 +2,7 @@
 
 #include "api_service.h"
 #include "auth_provider.h"
+#include "console.h"
 #include "detached.h"
 #include "platform_factory.h"
 #include "server_provider.h"
@@ -34,12 +35,12 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
 
     app->auth->onLogout = [vpn = QPointer(app->vpnProvider.get()), servers = QPointer(app->servers.get())] {
         if (vpn)
-            startDetached(vpn->disconnect(), u"Disconnect after sign-out"_s);
+            startDetached(vpn->disconnect(), lcTunnel(), u"Disconnect after sign-out"_s);
         if (servers)
-            startDetached(servers->loadServers(), u"Server reload after sign-out"_s);
+            startDetached(servers->loadServers(), lcServers(), u"Server reload after sign-out"_s);
     };
 
-    startDetached(app->auth->checkSession(), u"Session check"_s);
-    startDetached(app->servers->loadServers(), u"Server load"_s);
+    startDetached(app->auth->checkSession(), lcSession(), u"Session check"_s);
+    startDetached(app->servers->loadServers(), lcServers(), u"Server load"_s);
     return app;
 }

@@ -68,7 +68,7 @@ QCoro::Task<> ServerProvider::loadServers()
         const QList<ServerModel> fetched = co_await m_api.fetchServers();
         if (fetched.isEmpty()) {
             m_servers = _buildDummyServers();
-            consoleLine(u"--- Server API returned empty list. Loaded dummy servers. ---"_s);
+            qCDebug(lcServers).noquote() << u"--- Server API returned empty list. Loaded dummy servers. ---"_s;
         } else {
             m_servers = fetched;
         }
@@ -80,7 +80,7 @@ QCoro::Task<> ServerProvider::loadServers()
             m_authRequired = true;
             m_servers.clear();
             m_selectedServer.reset();
-            consoleLine(u"--- Server API returned 401: auth required. ---"_s);
+            qCDebug(lcServers).noquote() << u"--- Server API returned 401: auth required. ---"_s;
             co_return;
         }
         fallbackLine = u"--- Server API error ("_s + failure.message() + u"). Loaded dummy servers. ---"_s;
@@ -89,7 +89,7 @@ QCoro::Task<> ServerProvider::loadServers()
             u"--- Server fetch exception ("_s + QString::fromUtf8(failure.what()) + u"). Loaded dummy servers. ---"_s;
     }
     m_servers = _buildDummyServers();
-    consoleLine(fallbackLine);
+    qCDebug(lcServers).noquote() << fallbackLine;
     co_await _restoreOrSelectFirst();
 }
 

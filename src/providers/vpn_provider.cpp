@@ -14,7 +14,7 @@ QCoro::Task<> initService(VpnService *service)
     try {
         co_await service->init();
     } catch (const std::exception &failure) {
-        consoleLine(u"VPN Provider init error: "_s + QString::fromUtf8(failure.what()));
+        qCWarning(lcTunnel).noquote() << (u"VPN Provider init error: "_s + QString::fromUtf8(failure.what()));
     }
 }
 

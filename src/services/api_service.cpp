@@ -89,7 +89,16 @@ ApiService::ApiService(StorageService &store, HostSettings hosts, std::chrono::m
     , m_hosts(std::move(hosts))
     , m_ssl(m_hosts.sslConfiguration())
     , m_timeout(timeout)
-{ }
+{
+    QObject::connect(&m_network, &QNetworkAccessManager::sslErrors, &m_network,
+                     [](QNetworkReply *reply, const QList<QSslError> &errors) {
+                         QStringList reasons;
+                         for (const QSslError &error : errors)
+                             reasons << error.errorString();
+                         qCWarning(lcApi).noquote() << (u"--- TLS certificate refused for "_s + reply->url().host()
+                                                        + u": "_s + reasons.join(u"; "_s) + u" ---"_s);
+                     });
+}
 
 QCoro::Task<HeaderMap> ApiService::_authHeaders()
 {
@@ -137,20 +146,20 @@ QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap h
 
 QCoro::Task<ApiReply> ApiService::_get(QString url, HeaderMap headers)
 {
-    consoleLine(u"--- GET "_s + url + u" ---"_s);
+    qCDebug(lcApi).noquote() << (u"--- GET "_s + url + u" ---"_s);
     const ApiReply reply = co_await send("GET", url, headers, {});
-    consoleLine(u"--- RAW SERVER API RESPONSE: "_s + QString::number(reply.statusCode) + u" | "_s
+    qCDebug(lcApi).noquote() << (u"--- RAW SERVER API RESPONSE: "_s + QString::number(reply.statusCode) + u" | "_s
                 + cut(reply.body, kGetLogLimit, true) + u" ---"_s);
     co_return reply;
 }
 
 QCoro::Task<ApiReply> ApiService::_post(QString url, HeaderMap headers, QString body)
 {
-    consoleLine(u"--- POST "_s + url + u" ---"_s);
-    consoleLine(u"--- HEADERS: "_s + headerText(headers) + u" ---"_s);
-    consoleLine(u"--- BODY: "_s + body + u" ---"_s);
+    qCDebug(lcApi).noquote() << (u"--- POST "_s + url + u" ---"_s);
+    qCDebug(lcApi).noquote() << (u"--- HEADERS: "_s + headerText(headers) + u" ---"_s);
+    qCDebug(lcApi).noquote() << (u"--- BODY: "_s + body + u" ---"_s);
     const ApiReply reply = co_await send("POST", url, headers, body.toUtf8());
-    consoleLine(u"--- RESPONSE "_s + QString::number(reply.statusCode) + u" | "_s
+    qCDebug(lcApi).noquote() << (u"--- RESPONSE "_s + QString::number(reply.statusCode) + u" | "_s
                 + cut(reply.body, kPostLogLimit, false) + u" ---"_s);
     co_return reply;
 }
@@ -166,10 +175,10 @@ QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
         const QString bodyText = QString::fromStdString(body.dump());
         const QString url = HostSettings::httpsUrl(m_hosts.panelHost, u"/public/api/login"_s);
 
-        consoleLine(u"--- SENDING LOGIN REQUEST TO: "_s + url + u" ---"_s);
-        consoleLine(u"--- BODY: "_s + bodyText + u" ---"_s);
+        qCDebug(lcApi).noquote() << (u"--- SENDING LOGIN REQUEST TO: "_s + url + u" ---"_s);
+        qCDebug(lcApi).noquote() << (u"--- BODY: "_s + bodyText + u" ---"_s);
         const ApiReply reply = co_await _post(url, headers, bodyText);
-        consoleLine(u"--- RAW LOGIN RESPONSE: "_s + QString::number(reply.statusCode) + u" | BODY: "_s + reply.body
+        qCDebug(lcApi).noquote() << (u"--- RAW LOGIN RESPONSE: "_s + QString::number(reply.statusCode) + u" | BODY: "_s + reply.body
                     + u" ---"_s);
 
         const int status = reply.statusCode;
@@ -182,7 +191,7 @@ QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
             throw ApiException::serverError();
         if (status >= 200 && status <= 299) {
             LoginResponse response = LoginResponse::parse(ApiReplies::_tryDecode(reply.body).value_or(Json()));
-            consoleLine(u"--- LOGIN SUCCESS ---"_s);
+            qCDebug(lcApi).noquote() << u"--- LOGIN SUCCESS ---"_s;
             co_return response;
         }
         throw ApiException::badRequest(ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body))
@@ -256,7 +265,7 @@ QCoro::Task<QList<ServerModel>> ApiService::fetchServers()
             QList<ServerModel> servers = ApiReplies::_parseServerList(*items);
             if (servers.isEmpty())
                 continue;
-            consoleLine(u"--- Loaded "_s + QString::number(servers.size()) + u" servers from "_s + url + u" ---"_s);
+            qCDebug(lcApi).noquote() << (u"--- Loaded "_s + QString::number(servers.size()) + u" servers from "_s + url + u" ---"_s);
             co_return servers;
         } catch (const std::exception &) {
             continue;

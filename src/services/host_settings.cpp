@@ -16,7 +16,7 @@ QString hostFromEnvironment(const char *name, const QString &fallback)
         return fallback;
     if (const auto host = HostSettings::validHost(value))
         return *host;
-    consoleLine(u"--- Ignoring "_s + QString::fromLatin1(name) + u": not a host[:port] ---"_s);
+    qCWarning(lcApi).noquote() << (u"--- Ignoring "_s + QString::fromLatin1(name) + u": not a host[:port] ---"_s);
     return fallback;
 }
 
@@ -59,7 +59,7 @@ HostSettings HostSettings::fromEnvironment()
         if (const auto certificates = readCaBundle(bundle))
             settings.extraCaCertificates = *certificates;
         else
-            consoleLine(u"--- KORVI_CA_BUNDLE holds no readable PEM certificate: "_s + bundle + u" ---"_s);
+            qCWarning(lcApi).noquote() << (u"--- KORVI_CA_BUNDLE holds no readable PEM certificate: "_s + bundle + u" ---"_s);
     }
     return settings;
 }

@@ -64,9 +64,9 @@ QCoro::Task<> VpnService::init()
         co_await m_component->initialize(kInterfaceName);
         QObject::connect(m_component.get(), &TunnelComponent::stageReported, this,
                          [this](TunnelComponent::Stage stage) { _emit(VpnStages::_mapStage(stage)); });
-        consoleLine(u"--- WireGuard initialized successfully ---"_s);
+        qCDebug(lcTunnel).noquote() << u"--- WireGuard initialized successfully ---"_s;
     } catch (...) {
-        consoleLine(u"--- Failed to initialize WireGuard: "_s + currentFailureText() + u" ---"_s);
+        qCWarning(lcTunnel).noquote() << (u"--- Failed to initialize WireGuard: "_s + currentFailureText() + u" ---"_s);
         m_initialized = false;
         throw;
     }
@@ -75,14 +75,13 @@ QCoro::Task<> VpnService::init()
 QCoro::Task<> VpnService::connect(ServerModel server)
 {
     const QString config = server.wireGuardConfig().trimmed();
-    // consoleLine masks the PrivateKey value; doing it here as well keeps the
-    // key out of the line even if the sink is replaced.
-    consoleLine(u"SERVER CONFIG: "_s + maskCredentials(config));
+    // The console's mask replaces the PrivateKey value.
+    qCDebug(lcTunnel).noquote() << (u"SERVER CONFIG: "_s + config);
     if (config.isEmpty())
         throw VpnException(u"Real config not found from server."_s);
 
     const QString optimized = TunnelConfig::_optimizeConfig(config);
-    consoleLine(u"OPTIMIZED SERVER CONFIG:\n"_s + maskCredentials(optimized));
+    qCDebug(lcTunnel).noquote() << (u"OPTIMIZED SERVER CONFIG:\n"_s + optimized);
     _emit(VpnStage::connecting);
 
     try {
@@ -100,7 +99,7 @@ QCoro::Task<> VpnService::disconnect()
     try {
         co_await m_component->stop();
     } catch (...) {
-        consoleLine(u"Failed to stop VPN: "_s + currentFailureText());
+        qCWarning(lcTunnel).noquote() << (u"Failed to stop VPN: "_s + currentFailureText());
     }
     _emit(VpnStage::disconnected);
 }

@@ -2,16 +2,30 @@
 
 #include "credential_mask.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
 
-// Diagnostics: plain console lines without levels. Every line passes the
-// credential mask before it is written, so no password, token or private key
-// reaches the console whichever caller forgot to mask it.
-void consoleLine(const QString &line);
+// The console: one logging category per area, and one message handler that
+// applies the credential mask to every message that reaches it (ours, Qt's and
+// QML's) before writing it as a plain line to standard error. A category can
+// be silenced with QT_LOGGING_RULES, e.g. "korvi.api.debug=false".
+//
+// Diagnostic lines are debug messages of their area; failures are warnings.
+Q_DECLARE_LOGGING_CATEGORY(lcApi)     // korvi.api: requests and replies
+Q_DECLARE_LOGGING_CATEGORY(lcTunnel)  // korvi.tunnel: the tunnel and its component
+Q_DECLARE_LOGGING_CATEGORY(lcSession) // korvi.session: sign-in, sign-out, expiry
+Q_DECLARE_LOGGING_CATEGORY(lcServers) // korvi.servers: the server catalogue
+Q_DECLARE_LOGGING_CATEGORY(lcUi)      // korvi.ui: the window and its views
+Q_DECLARE_LOGGING_CATEGORY(lcDemo)    // korvi.demo: the local demo service
 
-// Tests read the lines through a sink; without one they go to standard output.
+// Installs the handler. Every program that links this library gets it when
+// its QCoreApplication is created; calling it again does nothing.
+void installConsoleHandler();
+
+// Tests read the lines through a sink, masked like everything else; without
+// one they go to standard error.
 using ConsoleSink = std::function<void(const QString &line)>;
 
 class ScopedConsoleSink
@@ -24,4 +38,5 @@ public:
 
 private:
     ConsoleSink m_previous;
+    QtMessageHandler m_previousHandler;
 };

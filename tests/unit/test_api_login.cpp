@@ -160,6 +160,7 @@ private Q_SLOTS:
         StorageService store(std::make_unique<SodiumTokenSealer>(folder.filePath(u"key"_s)),
                              folder.filePath(u"prefs.ini"_s));
         ApiService api(store, hosts, setup == u"slow"_s ? 300ms : 10s);
+        ConsoleCapture console;
         try {
             runTask(api.login(u"user@example.com"_s, u"pw"_s));
             QFAIL("the sign-in succeeded");
@@ -167,6 +168,13 @@ private Q_SLOTS:
             QCOMPARE(failure.type(), type);
             QCOMPARE(failure.message(), message);
         }
+        // A refused certificate is said on the console with the toolkit's reason.
+        const QStringList refusals = console.starting(u"--- TLS certificate refused"_s);
+        QCOMPARE(refusals.size(), setup == u"untrusted"_s ? 1 : 0);
+        if (setup == u"untrusted"_s)
+            QVERIFY2(refusals.first().contains(u"self signed"_s, Qt::CaseInsensitive)
+                         || refusals.first().contains(u"issuer"_s, Qt::CaseInsensitive),
+                     qPrintable(refusals.first()));
     }
 };
 

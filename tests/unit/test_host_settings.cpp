@@ -1,3 +1,4 @@
+#include "console.h"
 #include "host_settings.h"
 #include "https_fixture.h"
 #include "test_printers.h"
@@ -48,7 +49,12 @@ private Q_SLOTS:
         qputenv("KORVI_API_HOST", "api.test.example:4443");
         qputenv("KORVI_PANEL_HOST", "panel.test.example");
         qputenv("KORVI_PORTAL_HOST", "not a host/");
-        const HostSettings settings = HostSettings::fromEnvironment();
+        QStringList lines;
+        const HostSettings settings = [&] {
+            ScopedConsoleSink capture([&](const QString &line) { lines << line; });
+            return HostSettings::fromEnvironment();
+        }();
+        QCOMPARE(lines, QStringList{u"--- Ignoring KORVI_PORTAL_HOST: not a host[:port] ---"_s});
         QCOMPARE(settings.apiHost, u"api.test.example:4443"_s);
         QCOMPARE(settings.panelHost, u"panel.test.example"_s);
         // A refused value keeps the compiled-in default.

@@ -1,10 +1,11 @@
 #include "demo_panel.h"
 
+#include "console.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sodium.h>
 
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -63,8 +64,7 @@ HttpsReply DemoPanel::handle(const HttpsRequest &request)
         reply = authorized(request) ? HttpsReply{200, serverList(), "application/json"} : unauthenticated();
     else
         reply = json(404, {{"message", "Not found."}});
-    std::printf("demo: %s %s -> %d\n", request.method.constData(), qPrintable(request.target()), reply.status);
-    std::fflush(stdout);
+    qCDebug(lcDemo, "demo: %s %s -> %d", request.method.constData(), qPrintable(request.target()), reply.status);
     return reply;
 }
 

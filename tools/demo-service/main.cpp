@@ -2,6 +2,7 @@
 // one demo account, device registration and a server list whose entries lead
 // to a local WireGuard peer (when run as root).
 
+#include "console.h"
 #include "demo_panel.h"
 #include "demo_peer.h"
 #include "https_server.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -41,8 +41,7 @@ QString shellQuoted(const QString &value)
 
 void say(const QString &line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    qCInfo(lcDemo).noquote() << line;
 }
 
 } // namespace
