@@ -37,7 +37,7 @@ QString AppDrawerModel::webmailHost() const
 
 QString AppDrawerModel::clientAreaUrl()
 {
-    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost, u"/clientportal/index.php?fuse=home&view=login"_s);
+    return QmlProviders::hosts().clientPortalSignInUrl();
 }
 
 QString AppDrawerModel::webmailUrl()

@@ -32,7 +32,7 @@ QString AuthDialogModel::validatePassword(const QString &value)
 
 QString AuthDialogModel::signUpUrl()
 {
-    return HostSettings::httpsUrl(QmlProviders::hosts().portalHost, u"/clientportal/index.php?fuse=home&view=login"_s);
+    return QmlProviders::hosts().clientPortalSignInUrl();
 }
 
 bool AuthDialogModel::validate(const QString &email, const QString &password)
@@ -69,11 +69,10 @@ QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
     try {
         co_await auth->login(email.trimmed(), password);
     } catch (const ApiException &error) {
-        failure = error.type() == ApiExceptionType::unauthorized
-            ? u"Invalid credentials. Please check your email and password."_s
-            : error.message();
+        failure = error.type() == ApiExceptionType::unauthorized ? ApiException::invalidCredentials().message()
+                                                                 : error.message();
     } catch (const std::exception &error) {
-        failure = u"Unexpected error: "_s + QString::fromUtf8(error.what());
+        failure = tr("Unexpected error: %1").arg(QString::fromUtf8(error.what()));
     }
     // Closed while waiting: the session holder finished the sign-in; the
     // dialog has nothing left to do.

@@ -4,10 +4,10 @@
 #include "detached.h"
 #include "qml_providers.h"
 #include "vpn_exception.h"
+#include "vpn_service.h"
 
 #include <QPointer>
 
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -85,18 +85,6 @@ QString HomeScreenModel::_pillLabel(VpnStage stage)
     }
 }
 
-bool HomeScreenModel::_isAdminFailure(const QString &text)
-{
-    static const std::array phrases{u"admin"_s,  u"privilege"_s, u"access is denied"_s,
-                                    u"access"_s, u"denied"_s,    u"service manager"_s};
-    const QString lower = text.toLower();
-    for (const QString &phrase : phrases) {
-        if (lower.contains(phrase))
-            return true;
-    }
-    return false;
-}
-
 void HomeScreenModel::handleConnect()
 {
     startDetached(_handleConnect(), lcTunnel(), u"Connect button"_s);
@@ -138,28 +126,29 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
         co_return;
     }
     if (!servers->selectedServer()) {
-        _showError(u"Please select a server first."_s);
+        _showError(tr("Please select a server first."));
         co_return;
     }
     const ServerModel server = *servers->selectedServer();
-    const QString config = server.wireGuardConfig().trimmed();
-    if (config.isEmpty()) {
-        _showError(u"Real config not found from server."_s);
+    if (!VpnService::hasConfig(server)) {
+        _showError(VpnException::noConfig().message());
         co_return;
     }
 
+    VpnException::Kind kind = VpnException::Kind::other;
     QString failureText;
     try {
         co_await vpn->connect(server);
         co_return;
     } catch (const VpnException &failure) {
+        kind = failure.kind();
         failureText = failure.message();
     } catch (const std::exception &failure) {
         failureText = QString::fromUtf8(failure.what());
     }
     if (!self)
         co_return;
-    if (_isAdminFailure(failureText))
+    if (kind == VpnException::Kind::adminRequired)
         _showAdminDialog();
     else
         _showError(failureText);

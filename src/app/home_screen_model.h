@@ -30,8 +30,6 @@ public:
 
     static QString _stageLabel(VpnStage stage);
     static QString _pillLabel(VpnStage stage);
-    // Whether a connect failure asks for administrator rights.
-    static bool _isAdminFailure(const QString &text);
 
     // The connect button's action; nothing waits for it.
     Q_INVOKABLE void handleConnect();

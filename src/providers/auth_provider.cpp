@@ -92,5 +92,5 @@ QCoro::Task<> AuthProvider::_handleUnauthorized()
     if (!m_isAuthenticated)
         co_return;
     co_await endSession();
-    Q_EMIT snackBarRequested(u"Session expired. Please sign in again."_s);
+    Q_EMIT snackBarRequested(ApiException::sessionExpired().message());
 }

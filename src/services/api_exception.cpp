@@ -1,5 +1,7 @@
 #include "api_exception.h"
 
+#include <QCoreApplication>
+
 QString textForm(ApiExceptionType type)
 {
     switch (type) {
@@ -34,28 +36,33 @@ ApiException ApiException::badRequest(const QString &message)
     return {ApiExceptionType::badRequest, message};
 }
 
+ApiException ApiException::invalidCredentials()
+{
+    return badRequest(QCoreApplication::translate("ApiService", "Invalid credentials. Please check your email and password."));
+}
+
 const ApiException &ApiException::sessionExpired()
 {
     static const ApiException e(ApiExceptionType::unauthorized,
-                                QStringLiteral("Session expired. Please sign in again."));
+                                QCoreApplication::translate("ApiService", "Session expired. Please sign in again."));
     return e;
 }
 
 const ApiException &ApiException::serverError()
 {
-    static const ApiException e(ApiExceptionType::server, QStringLiteral("Server error. Please try again later."));
+    static const ApiException e(ApiExceptionType::server, QCoreApplication::translate("ApiService", "Server error. Please try again later."));
     return e;
 }
 
 const ApiException &ApiException::networkError()
 {
     static const ApiException e(ApiExceptionType::network,
-                                QStringLiteral("Network error. Check your connection and try again."));
+                                QCoreApplication::translate("ApiService", "Network error. Check your connection and try again."));
     return e;
 }
 
 const ApiException &ApiException::timeoutError()
 {
-    static const ApiException e(ApiExceptionType::timeout, QStringLiteral("Request timed out. Try again."));
+    static const ApiException e(ApiExceptionType::timeout, QCoreApplication::translate("ApiService", "Request timed out. Try again."));
     return e;
 }

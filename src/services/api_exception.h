@@ -19,6 +19,8 @@ public:
 
     static ApiException unknown(const QString &message);
     static ApiException badRequest(const QString &message);
+    // The sign-in refused with 401.
+    static ApiException invalidCredentials();
 
     // The four fixed failures, created once and thrown as they are.
     static const ApiException &sessionExpired();

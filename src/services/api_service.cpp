@@ -183,7 +183,7 @@ QCoro::Task<LoginResponse> ApiService::login(QString email, QString password)
 
         const int status = reply.statusCode;
         if (status == 401)
-            throw ApiException::badRequest(u"Invalid credentials. Please check your email and password."_s);
+            throw ApiException::invalidCredentials();
         if (status == 422)
             throw ApiException::badRequest(
                 ApiReplies::_extractMessage(ApiReplies::_tryDecode(reply.body)).value_or(u"Validation error."_s));

@@ -27,6 +27,11 @@ QString HostSettings::httpsUrl(const QString &host, const QString &path)
     return u"https://"_s + host + path;
 }
 
+QString HostSettings::clientPortalSignInUrl() const
+{
+    return httpsUrl(portalHost, u"/clientportal/index.php?fuse=home&view=login"_s);
+}
+
 QSslConfiguration HostSettings::sslConfiguration() const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

@@ -19,6 +19,8 @@ struct HostSettings {
 
     // "https://" + host + path.
     static QString httpsUrl(const QString &host, const QString &path);
+    // The client portal's sign-in page (sign-up link, "Client Area").
+    QString clientPortalSignInUrl() const;
 
     // The system CAs plus the extra ones; peers are always verified.
     QSslConfiguration sslConfiguration() const;

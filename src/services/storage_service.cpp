@@ -1,6 +1,6 @@
 #include "storage_service.h"
 
-#include <stdexcept>
+#include "storage_exception.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +25,7 @@ StorageService::StorageService(std::unique_ptr<TokenSealer> sealer, const QStrin
 QSettings &StorageService::_prefs()
 {
     if (m_settings.status() == QSettings::FormatError)
-        throw std::runtime_error(("The preferences file cannot be read: " + m_settings.fileName()).toStdString());
+        throw StorageException(u"The preferences file cannot be read: "_s + m_settings.fileName());
     return m_settings;
 }
 
@@ -42,7 +42,7 @@ void StorageService::write(const QString &key, const QString &value)
     _prefs().setValue(key, value);
     m_settings.sync();
     if (m_settings.status() != QSettings::NoError)
-        throw std::runtime_error(("The preferences file cannot be written: " + m_settings.fileName()).toStdString());
+        throw StorageException(u"The preferences file cannot be written: "_s + m_settings.fileName());
 }
 
 void StorageService::remove(const QString &key)
@@ -50,12 +50,18 @@ void StorageService::remove(const QString &key)
     _prefs().remove(key);
     m_settings.sync();
     if (m_settings.status() != QSettings::NoError)
-        throw std::runtime_error(("The preferences file cannot be written: " + m_settings.fileName()).toStdString());
+        throw StorageException(u"The preferences file cannot be written: "_s + m_settings.fileName());
 }
 
 void StorageService::storeSealed(const QString &token)
 {
-    write(kTokenKey, QString::fromLatin1(m_sealer->seal(token.toUtf8()).toBase64()));
+    QByteArray sealed;
+    try {
+        sealed = m_sealer->seal(token.toUtf8());
+    } catch (const std::exception &failure) {
+        throw StorageException(u"The session token cannot be sealed: "_s + QString::fromUtf8(failure.what()));
+    }
+    write(kTokenKey, QString::fromLatin1(sealed.toBase64()));
 }
 
 QCoro::Task<> StorageService::saveToken(QString token)

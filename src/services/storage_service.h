@@ -11,7 +11,7 @@
 
 // The three values kept between runs: "auth_token" (sealed), "auth_email" and
 // "selected_server_id". A failure of the preferences file (it cannot be
-// written) or of the sealer reaches the caller as std::runtime_error.
+// written) or of the sealer reaches the caller as StorageException.
 class StorageService
 {
 public:

@@ -8,7 +8,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,24 +25,6 @@ QString currentFailureText()
     } catch (...) {
         return u"unknown error"_s;
     }
-}
-
-bool containsAny(const QString &text, std::initializer_list<QStringView> needles)
-{
-    return std::any_of(needles.begin(), needles.end(), [&text](QStringView needle) { return text.contains(needle); });
-}
-
-// Turns a failed start into a message the user can act on.
-QString startFailureMessage(const QString &cause)
-{
-    const QString lower = cause.toLower();
-    if (containsAny(lower, {u"admin", u"privilege", u"access is denied", u"access", u"denied", u"service manager"}))
-        return u"Please close the app and run it as Administrator."_s;
-    if (containsAny(
-            lower,
-            {u"failed to start the service", u"start the service", u"socketexception", u"network", u"host lookup"}))
-        return u"Failed to start connection. Please check your internet connection."_s;
-    return u"Failed to start VPN: "_s + cause;
 }
 
 } // namespace
@@ -78,7 +59,7 @@ QCoro::Task<> VpnService::connect(ServerModel server)
     // The console's mask replaces the PrivateKey value.
     qCDebug(lcTunnel).noquote() << (u"SERVER CONFIG: "_s + config);
     if (config.isEmpty())
-        throw VpnException(u"Real config not found from server."_s);
+        throw VpnException::noConfig();
 
     const QString optimized = TunnelConfig::_optimizeConfig(config);
     qCDebug(lcTunnel).noquote() << (u"OPTIMIZED SERVER CONFIG:\n"_s + optimized);
@@ -89,8 +70,13 @@ QCoro::Task<> VpnService::connect(ServerModel server)
         co_await m_component->start(server.serverAddressForPlugin(), optimized, kBundleId);
     } catch (...) {
         _emit(VpnStage::disconnected);
-        throw VpnException(startFailureMessage(currentFailureText()));
+        throw VpnException::fromStartFailure(currentFailureText());
     }
+}
+
+bool VpnService::hasConfig(const ServerModel &server)
+{
+    return !server.wireGuardConfig().trimmed().isEmpty();
 }
 
 QCoro::Task<> VpnService::disconnect()

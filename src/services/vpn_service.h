@@ -28,6 +28,9 @@ public:
     // Never fails.
     QCoro::Task<> disconnect();
 
+    // Whether the server yields a configuration that connect can start.
+    static bool hasConfig(const ServerModel &server);
+
     // Puts one value on the stage channel; listeners get it queued, after the
     // emitting call has returned.
     void _emit(VpnStage stage);

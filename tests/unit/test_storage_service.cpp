@@ -1,5 +1,6 @@
 #include "run_task.h"
 #include "sodium_token_sealer.h"
+#include "storage_exception.h"
 #include "storage_service.h"
 #include "temp_home.h"
 #include "test_printers.h"
@@ -150,7 +151,7 @@ private Q_SLOTS:
     void writeFailureReachesTheCaller()
     {
         StorageService store(std::make_unique<SodiumTokenSealer>(keyFile()), u"/dev/null/prefs.ini"_s);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(store.saveEmail(u"a@b.example"_s)));
+        QVERIFY_THROWS_EXCEPTION(StorageException, runTask(store.saveEmail(u"a@b.example"_s)));
     }
 };
 

@@ -33,8 +33,6 @@ private Q_SLOTS:
 
     void stageTexts_data();
     void stageTexts();
-    void adminPhrases_data();
-    void adminPhrases();
 
     void validators_data();
     void validators();
@@ -114,28 +112,6 @@ void UiPresentationTest::stageTexts()
     QFETCH(QString, pill);
     QCOMPARE(HomeScreenModel::_stageLabel(stage), caption);
     QCOMPARE(HomeScreenModel::_pillLabel(stage), pill);
-}
-
-void UiPresentationTest::adminPhrases_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("admin");
-    QTest::newRow("service's admin message") << u"Please close the app and run it as Administrator."_s << true;
-    QTest::newRow("privilege") << u"Missing PRIVILEGE"_s << true;
-    QTest::newRow("ACCESS in capitals") << u"ACCESS violation"_s << true;
-    QTest::newRow("denied") << u"Permission Denied"_s << true;
-    QTest::newRow("service manager") << u"Service Manager unavailable"_s << true;
-    QTest::newRow("network failure") << u"Failed to start connection. Please check your internet connection."_s
-                                     << false;
-    QTest::newRow("other cause") << u"Failed to start VPN: interface busy"_s << false;
-    QTest::newRow("empty") << QString() << false;
-}
-
-void UiPresentationTest::adminPhrases()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, admin);
-    QCOMPARE(HomeScreenModel::_isAdminFailure(text), admin);
 }
 
 void UiPresentationTest::validators_data()

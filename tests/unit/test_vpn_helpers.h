@@ -47,6 +47,18 @@ inline QString vpnMessage(const std::exception_ptr &failure)
     }
 }
 
+// The kind of a VpnException; `other` for anything else.
+inline VpnException::Kind vpnKind(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VpnException &e) {
+        return e.kind();
+    } catch (...) {
+        return VpnException::Kind::other;
+    }
+}
+
 inline ServerModel serverWithConfig(const QString &config)
 {
     ServerModel server;
@@ -66,3 +78,5 @@ inline QList<VpnStage> stagesOf(const QSignalSpy &spy)
 }
 
 } // namespace vpntest
+
+Q_DECLARE_METATYPE(VpnException::Kind)

@@ -130,31 +130,42 @@ void VpnServiceTest::classifiesStartFailures_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<VpnException::Kind>("kind");
     const QString admin = u"Please close the app and run it as Administrator."_s;
     const QString network = u"Failed to start connection. Please check your internet connection."_s;
+    using K = VpnException::Kind;
 
-    QTest::newRow("access is denied, any case") << u"ERROR: ACCESS IS DENIED."_s << admin;
-    QTest::newRow("privilege") << u"Requires elevated Privileges"_s << admin;
-    QTest::newRow("service manager") << u"Cannot open Service Manager"_s << admin;
-    QTest::newRow("admin beats network") << u"network admin required"_s << admin;
-    QTest::newRow("socketexception, any case") << u"SocketException: Connection refused"_s << network;
-    QTest::newRow("host lookup") << u"Failed host lookup: 'vpn.example'"_s << network;
-    QTest::newRow("start the service") << u"Failed to start the service"_s << network;
+    QTest::newRow("access is denied, any case") << u"ERROR: ACCESS IS DENIED."_s << admin << K::adminRequired;
+    QTest::newRow("privilege") << u"Requires elevated Privileges"_s << admin << K::adminRequired;
+    QTest::newRow("PRIVILEGE in capitals") << u"Missing PRIVILEGE"_s << admin << K::adminRequired;
+    QTest::newRow("ACCESS in capitals") << u"ACCESS violation"_s << admin << K::adminRequired;
+    QTest::newRow("denied") << u"Permission Denied"_s << admin << K::adminRequired;
+    QTest::newRow("service manager") << u"Cannot open Service Manager"_s << admin << K::adminRequired;
+    QTest::newRow("the admin message itself") << admin << admin << K::adminRequired;
+    QTest::newRow("admin beats network") << u"network admin required"_s << admin << K::adminRequired;
+    QTest::newRow("socketexception, any case") << u"SocketException: Connection refused"_s << network << K::network;
+    QTest::newRow("host lookup") << u"Failed host lookup: 'vpn.example'"_s << network << K::network;
+    QTest::newRow("start the service") << u"Failed to start the service"_s << network << K::network;
+    QTest::newRow("the network message is no network cause")
+        << network << u"Failed to start VPN: "_s + network << K::other;
     QTest::newRow("other causes keep their letters")
         << u"wg-quick up failed: Unknown Device Type"_s
-        << u"Failed to start VPN: wg-quick up failed: Unknown Device Type"_s;
+        << u"Failed to start VPN: wg-quick up failed: Unknown Device Type"_s << K::other;
+    QTest::newRow("empty cause") << QString() << u"Failed to start VPN: "_s << K::other;
 }
 
 void VpnServiceTest::classifiesStartFailures()
 {
     QFETCH(QString, cause);
     QFETCH(QString, message);
+    QFETCH(VpnException::Kind, kind);
     SimulatedTunnel::Script script;
     script.startFailure = cause;
     Rig rig(script);
 
     const auto failure = run(rig.service.connect(serverWithConfig(kConfig)));
     QCOMPARE(vpnMessage(failure), message);
+    QCOMPARE(vpnKind(failure), kind);
     QTRY_COMPARE(rig.stages.count(), 2);
     QCOMPARE(stagesOf(rig.stages), (QList<VpnStage>{VpnStage::connecting, VpnStage::disconnected}));
 }

@@ -1,0 +1,41 @@
+#include "vpn_exception.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <initializer_list>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool containsAny(const QString &text, std::initializer_list<QStringView> needles)
+{
+    return std::any_of(needles.begin(), needles.end(), [&text](QStringView needle) { return text.contains(needle); });
+}
+
+} // namespace
+
+VpnException::VpnException(Kind kind, QString message)
+    : MessageException(std::move(message))
+    , m_kind(kind)
+{
+}
+
+VpnException VpnException::noConfig()
+{
+    return {Kind::noConfig, QCoreApplication::translate("VpnService", "Real config not found from server.")};
+}
+
+VpnException VpnException::fromStartFailure(const QString &cause)
+{
+    const QString lower = cause.toLower();
+    if (containsAny(lower, {u"admin", u"privilege", u"access is denied", u"access", u"denied", u"service manager"}))
+        return {Kind::adminRequired,
+                QCoreApplication::translate("VpnService", "Please close the app and run it as Administrator.")};
+    if (containsAny(lower,
+                    {u"failed to start the service", u"start the service", u"socketexception", u"network", u"host lookup"}))
+        return {Kind::network, QCoreApplication::translate(
+                                   "VpnService", "Failed to start connection. Please check your internet connection.")};
+    return {Kind::other, QCoreApplication::translate("VpnService", "Failed to start VPN: %1").arg(cause)};
+}
