@@ -27,7 +27,7 @@ VpnProvider::VpnProvider(VpnService &service, QObject *parent)
     m_timer.setInterval(1000);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
         ++m_elapsed;
-        Q_EMIT changed();
+        Q_EMIT elapsedChanged();
     });
 }
 
@@ -95,9 +95,12 @@ void VpnProvider::_onStageEvent(VpnStage stage)
 
 void VpnProvider::_setStage(VpnStage stage)
 {
+    const int elapsedBefore = m_elapsed;
     m_stage = stage;
     _syncTimer(stage);
     Q_EMIT changed();
+    if (m_elapsed != elapsedBefore)
+        Q_EMIT elapsedChanged();
 }
 
 void VpnProvider::_syncTimer(VpnStage stage)

@@ -16,7 +16,7 @@ class VpnProvider : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(VpnStages::VpnStage stage READ stage NOTIFY changed)
-    Q_PROPERTY(int elapsed READ elapsed NOTIFY changed)
+    Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
@@ -44,6 +44,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The timer's tick notifies only this, so a second passing re-evaluates
+    // only what shows the time.
+    void elapsedChanged();
 
 private:
     VpnService &m_vpnService;

@@ -49,9 +49,11 @@ struct Rig {
         , service(std::unique_ptr<TunnelComponent>(tunnel))
         , provider(service)
     {
-        QObject::connect(&provider, &VpnProvider::changed, &provider, [this] {
+        const auto record = [this] {
             seen.append({provider.stage(), provider.isBusy(), provider.errorMessage(), provider.elapsed()});
-        });
+        };
+        QObject::connect(&provider, &VpnProvider::changed, &provider, record);
+        QObject::connect(&provider, &VpnProvider::elapsedChanged, &provider, record);
         provider.init();
         QCoreApplication::processEvents();
     }
@@ -254,7 +256,10 @@ void VpnProviderTest::timerCountsSecondsWhileConnected()
 {
     Rig rig;
     rig.reportAndWait(Stage::connected);
+    // A tick notifies the time alone, not the whole state.
+    QSignalSpy stateChanges(&rig.provider, &VpnProvider::changed);
     QTRY_COMPARE_WITH_TIMEOUT(rig.provider.elapsed(), 3, 15000);
+    QCOMPARE(stateChanges.count(), 0);
     QList<int> counts;
     for (const Snapshot &s : std::as_const(rig.seen))
         counts.append(s.elapsed);
