@@ -28,10 +28,12 @@ public:
 
     Q_INVOKABLE void openClientArea();
     Q_INVOKABLE void openWebmail();
-    QCoro::Task<> _launch(QUrl address);
 
 Q_SIGNALS:
     void changed();
     void closeRequested();
     void messageShown(const QString &message);
+
+private:
+    QCoro::Task<> _launch(QUrl address);
 };

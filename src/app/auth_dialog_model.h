@@ -37,7 +37,6 @@ public:
     static QString signUpUrl();
 
     Q_INVOKABLE void submit(const QString &email, const QString &password);
-    QCoro::Task<> _submit(QString email, QString password);
     Q_INVOKABLE void togglePasswordHidden();
     Q_INVOKABLE void openSignUp();
 
@@ -47,6 +46,7 @@ Q_SIGNALS:
     void succeeded(const QString &message);
 
 private:
+    QCoro::Task<> _submit(QString email, QString password);
     bool validate(const QString &email, const QString &password);
 
     bool m_busy = false;

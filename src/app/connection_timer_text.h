@@ -17,8 +17,11 @@ class ConnectionTimerText : public QObject
 public:
     using QObject::QObject;
 
-    static QString _two(qint64 number);
     static QString format(std::chrono::microseconds elapsed);
 
     Q_INVOKABLE QString text(double seconds) const;
+
+private:
+    // At least two decimal digits: 7 gives 07, 123 stays 123.
+    static QString _two(qint64 number);
 };

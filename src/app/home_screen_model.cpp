@@ -3,10 +3,12 @@
 #include "console.h"
 #include "detached.h"
 #include "qml_providers.h"
+#include "stage_texts.h"
 #include "vpn_exception.h"
 #include "vpn_service.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,56 +35,19 @@ bool HomeScreenModel::ringsActive() const
 QString HomeScreenModel::pillLabel() const
 {
     const VpnProvider *vpn = QmlProviders::vpn();
-    return _pillLabel(vpn ? vpn->stage() : VpnStage::disconnected);
+    return StageTexts::_pillLabel(vpn ? vpn->stage() : VpnStage::disconnected);
 }
 
 QString HomeScreenModel::stageLabel() const
 {
     const VpnProvider *vpn = QmlProviders::vpn();
-    return _stageLabel(vpn ? vpn->stage() : VpnStage::disconnected);
+    return StageTexts::_stageLabel(vpn ? vpn->stage() : VpnStage::disconnected);
 }
 
 int HomeScreenModel::stageIndex() const
 {
     const VpnProvider *vpn = QmlProviders::vpn();
     return static_cast<int>(vpn ? vpn->stage() : VpnStage::disconnected);
-}
-
-QString HomeScreenModel::_stageLabel(VpnStage stage)
-{
-    switch (stage) {
-    case VpnStage::disconnected:
-        return u"Tap to connect"_s;
-    case VpnStage::connecting:
-        return u"Connecting..."_s;
-    case VpnStage::authenticating:
-        return u"Authenticating..."_s;
-    case VpnStage::connected:
-        return u"Protected"_s;
-    case VpnStage::disconnecting:
-        return u"Disconnecting..."_s;
-    case VpnStage::reconnect:
-        return u"Reconnecting..."_s;
-    case VpnStage::noConnection:
-        return u"No Internet"_s;
-    case VpnStage::exiting:
-        return u"Tap to connect"_s;
-    }
-    return u"Tap to connect"_s;
-}
-
-QString HomeScreenModel::_pillLabel(VpnStage stage)
-{
-    switch (stage) {
-    case VpnStage::connected:
-        return u"Protected"_s;
-    case VpnStage::connecting:
-    case VpnStage::authenticating:
-    case VpnStage::reconnect:
-        return u"Connecting..."_s;
-    default:
-        return u"Not Protected"_s;
-    }
 }
 
 void HomeScreenModel::handleConnect()
@@ -93,6 +58,10 @@ void HomeScreenModel::handleConnect()
 QCoro::Task<> HomeScreenModel::_handleConnect()
 {
     QPointer self(this);
+    const auto handled = qScopeGuard([self] {
+        if (self)
+            Q_EMIT self->pressHandled();
+    });
     VpnProvider *vpn = QmlProviders::vpn();
     ServerProvider *servers = QmlProviders::servers();
     AuthProvider *auth = QmlProviders::auth();

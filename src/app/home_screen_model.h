@@ -28,20 +28,19 @@ public:
     QString stageLabel() const;
     int stageIndex() const;
 
-    static QString _stageLabel(VpnStage stage);
-    static QString _pillLabel(VpnStage stage);
-
     // The connect button's action; nothing waits for it.
     Q_INVOKABLE void handleConnect();
-    QCoro::Task<> _handleConnect();
 
 Q_SIGNALS:
     void changed();
     void errorShown(const QString &message);
     void adminDialogRequested();
     void authRequiredDialogRequested();
+    // A press has been answered to its end (the view was still in place).
+    void pressHandled();
 
 private:
+    QCoro::Task<> _handleConnect();
     void _showError(const QString &message);
     void _showAdminDialog();
     void _showAuthRequiredDialog();

@@ -32,14 +32,14 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void pick(int row);
 
-    QCoro::Task<> _refresh();
-    QCoro::Task<> _pick(ServerModel server);
-
 Q_SIGNALS:
     void changed();
     void closeRequested();
 
 private:
+    QCoro::Task<> _refresh();
+    QCoro::Task<> _pick(ServerModel server);
+
     ServerListModel *m_list = nullptr;
     bool m_refreshing = false;
 };

@@ -17,11 +17,13 @@ public:
     explicit SignOutAction(QObject *parent = nullptr);
 
     Q_INVOKABLE void signOut();
-    QCoro::Task<> _signOut();
 
 Q_SIGNALS:
     void closeRequested();
     void signedOut(const QString &message);
     // The preferences could not be changed; the session is unchanged.
     void failed(const QString &message);
+
+private:
+    QCoro::Task<> _signOut();
 };

@@ -27,28 +27,28 @@ bool TitleBarModel::isAuthenticated() const
     return auth && auth->isAuthenticated();
 }
 
-QString TitleBarModel::_accountInitial(const std::optional<QString> &email)
+QString TitleBarModel::initialFor(const std::optional<QString> &email)
 {
     if (email && !email->isEmpty())
         return email->left(1).toUpper();
-    return u"U"_s;
+    return tr("U");
 }
 
-QString TitleBarModel::_accountTooltip(const std::optional<QString> &email)
+QString TitleBarModel::tooltipFor(const std::optional<QString> &email)
 {
-    return email.value_or(u"Account"_s);
+    return email.value_or(tr("Account"));
 }
 
 QString TitleBarModel::accountInitial() const
 {
     const AuthProvider *auth = QmlProviders::auth();
-    return _accountInitial(auth ? auth->email() : std::nullopt);
+    return initialFor(auth ? auth->email() : std::nullopt);
 }
 
 QString TitleBarModel::accountTooltip() const
 {
     const AuthProvider *auth = QmlProviders::auth();
-    return _accountTooltip(auth ? auth->email() : std::nullopt);
+    return tooltipFor(auth ? auth->email() : std::nullopt);
 }
 
 QString TitleBarModel::accountEmailText() const
@@ -64,7 +64,7 @@ WindowButtonGlyph::Kind TitleBarModel::middleKind() const
 
 QString TitleBarModel::middleTooltip() const
 {
-    return m_maximized ? u"Restore"_s : u"Maximize"_s;
+    return m_maximized ? tr("Restore") : tr("Maximize");
 }
 
 void TitleBarModel::setMaximized(bool maximized)

@@ -32,8 +32,10 @@ public:
     WindowButtonGlyph::Kind middleKind() const;
     QString middleTooltip() const;
 
-    static QString _accountInitial(const std::optional<QString> &email);
-    static QString _accountTooltip(const std::optional<QString> &email);
+    // The account chip's letter: the address's first, upper-cased; "U"
+    // without one. Its tooltip: the address, or "Account".
+    static QString initialFor(const std::optional<QString> &email);
+    static QString tooltipFor(const std::optional<QString> &email);
 
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximize();
@@ -41,13 +43,12 @@ public:
     Q_INVOKABLE void startDrag();
     Q_INVOKABLE void titleDoubleClicked();
 
-    QCoro::Task<> _checkMaximized();
-    QCoro::Task<> _toggleFromQuery();
-
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> _checkMaximized();
+    QCoro::Task<> _toggleFromQuery();
     void setMaximized(bool maximized);
 
     bool m_maximized = false;

@@ -9,21 +9,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Nobody waits for an expiry; its failure (the store) is reported here rather
-// than lost.
-QCoro::Task<> runExpiry(QPointer<AuthProvider> auth)
-{
-    try {
-        co_await auth->_handleUnauthorized();
-    } catch (const std::exception &failure) {
-        qCWarning(lcSession).noquote() << (u"--- Session expiry failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
-    }
-}
-
-} // namespace
-
 AuthProvider::AuthProvider(ApiService &api, StorageService &store, QObject *parent)
     : QObject(parent)
     , m_api(api)
@@ -31,7 +16,7 @@ AuthProvider::AuthProvider(ApiService &api, StorageService &store, QObject *pare
 {
     m_api.onUnauthorized = [self = QPointer(this)] {
         if (self)
-            runExpiry(self);
+            self->expire();
     };
 }
 
@@ -83,6 +68,17 @@ QCoro::Task<> AuthProvider::endSession()
 QCoro::Task<> AuthProvider::logout()
 {
     co_await endSession();
+}
+
+QCoro::Task<> AuthProvider::expire()
+{
+    // Nobody waits for an expiry; its failure (the store) is reported here
+    // rather than lost.
+    try {
+        co_await _handleUnauthorized();
+    } catch (const std::exception &failure) {
+        qCWarning(lcSession).noquote() << (u"--- Session expiry failed: "_s + QString::fromUtf8(failure.what()) + u" ---"_s);
+    }
 }
 
 QCoro::Task<> AuthProvider::_handleUnauthorized()

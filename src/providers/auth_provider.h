@@ -33,7 +33,6 @@ public:
     // Fails with ApiException only.
     QCoro::Task<> login(QString email, QString password);
     QCoro::Task<> logout();
-    QCoro::Task<> _handleUnauthorized();
 
 Q_SIGNALS:
     void changed();
@@ -42,6 +41,10 @@ Q_SIGNALS:
     void snackBarRequested(const QString &text);
 
 private:
+    // Session expiry: the API client starts it when the server list is
+    // refused with 401; nobody waits for it.
+    QCoro::Task<> _handleUnauthorized();
+    QCoro::Task<> expire();
     QCoro::Task<> endSession();
 
     ApiService &m_api;

@@ -4,9 +4,9 @@
 #include "api_service.h"
 #include "console.h"
 #include "country_utils.h"
+#include "demo_servers.h"
 #include "storage_service.h"
 
-#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,7 +67,7 @@ QCoro::Task<> ServerProvider::loadServers()
     try {
         const QList<ServerModel> fetched = co_await m_api.fetchServers();
         if (fetched.isEmpty()) {
-            m_servers = _buildDummyServers();
+            m_servers = DemoServers::_buildDummyServers();
             qCDebug(lcServers).noquote() << u"--- Server API returned empty list. Loaded dummy servers. ---"_s;
         } else {
             m_servers = fetched;
@@ -88,7 +88,7 @@ QCoro::Task<> ServerProvider::loadServers()
         fallbackLine =
             u"--- Server fetch exception ("_s + QString::fromUtf8(failure.what()) + u"). Loaded dummy servers. ---"_s;
     }
-    m_servers = _buildDummyServers();
+    m_servers = DemoServers::_buildDummyServers();
     qCDebug(lcServers).noquote() << fallbackLine;
     co_await _restoreOrSelectFirst();
 }
@@ -124,46 +124,4 @@ void ServerProvider::clearError()
 {
     m_authRequired = false;
     Q_EMIT changed();
-}
-
-QList<ServerModel> ServerProvider::_buildDummyServers()
-{
-    struct Row {
-        QString id, name, country, address, endpoint;
-    };
-    const Row rows[] = {
-        {u"dummy_us_ny"_s, u"🇺🇸 US - New York"_s, u"🇺🇸 United States"_s, u"10.0.0.2/32"_s, u"192.0.2.1:51820"_s},
-        {u"dummy_uk_lon"_s, u"🇬🇧 UK - London"_s, u"🇬🇧 United Kingdom"_s, u"10.0.0.3/32"_s, u"198.51.100.1:51820"_s},
-        {u"dummy_de_fra"_s, u"🇩🇪 Germany - Frankfurt"_s, u"🇩🇪 Germany"_s, u"10.0.0.4/32"_s, u"203.0.113.1:51820"_s},
-        {u"dummy_ae_dxb"_s, u"🇦🇪 UAE - Dubai"_s, u"🇦🇪 United Arab Emirates"_s, u"10.0.0.5/32"_s, u"198.18.0.1:51820"_s},
-    };
-    std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> draw(0, 100);
-    QList<ServerModel> servers;
-    for (const Row &row : rows) {
-        ServerModel server;
-        server.id = row.id;
-        server.name = row.name;
-        server.country = row.country;
-        server.ping = draw(generator) + 20;
-        // Placeholder keys of documentation addresses: nothing real is behind them.
-        server.config = u"[Interface]\n"_s
-                        u"PrivateKey = "_s
-            + QStringLiteral(KORVI_DEMO_PRIVATE_KEY)
-            + u"\n"_s
-              u"Address = "_s
-            + row.address
-            + u"\n"_s
-              u"DNS = 1.1.1.1\n"_s
-              u"\n"_s
-              u"[Peer]\n"_s
-              u"PublicKey = sampleserverpeer+value+not+real+xyz=\n"_s
-              u"Endpoint = "_s
-            + row.endpoint
-            + u"\n"_s
-              u"AllowedIPs = 0.0.0.0/0, ::/0\n"_s
-              u"PersistentKeepalive = 25\n"_s;
-        servers.append(server);
-    }
-    return servers;
 }

@@ -49,15 +49,14 @@ public:
     QCoro::Task<> selectServer(ServerModel server);
     Q_INVOKABLE void clearError();
 
-    QCoro::Task<> _restoreOrSelectFirst();
-    static QList<ServerModel> _buildDummyServers();
-
     static QString pingText(const ServerModel &server);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> _restoreOrSelectFirst();
+
     ApiService &m_api;
     StorageService &m_store;
     QList<ServerModel> m_servers;

@@ -38,10 +38,6 @@ public:
     // Never fails.
     QCoro::Task<> disconnect();
 
-    void _onStageEvent(VpnStage stage);
-    void _setStage(VpnStage stage);
-    void _syncTimer(VpnStage stage);
-
 Q_SIGNALS:
     void changed();
     // The timer's tick notifies only this, so a second passing re-evaluates
@@ -49,6 +45,10 @@ Q_SIGNALS:
     void elapsedChanged();
 
 private:
+    void _onStageEvent(VpnStage stage);
+    void _setStage(VpnStage stage);
+    void _syncTimer(VpnStage stage);
+
     VpnService &m_vpnService;
     QMetaObject::Connection m_stageSubscription;
     QTimer m_timer;

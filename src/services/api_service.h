@@ -59,11 +59,10 @@ public:
     // `unauthorized` ApiException or when the token cannot be read.
     QCoro::Task<QList<ServerModel>> fetchServers();
 
+private:
     QCoro::Task<ApiReply> _get(QString url, HeaderMap headers);
     QCoro::Task<ApiReply> _post(QString url, HeaderMap headers, QString body);
     QCoro::Task<HeaderMap> _authHeaders();
-
-private:
     QCoro::Task<ApiReply> send(QByteArray verb, QString url, HeaderMap headers, QByteArray body);
 
     StorageService &m_store;

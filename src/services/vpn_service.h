@@ -31,15 +31,15 @@ public:
     // Whether the server yields a configuration that connect can start.
     static bool hasConfig(const ServerModel &server);
 
-    // Puts one value on the stage channel; listeners get it queued, after the
-    // emitting call has returned.
-    void _emit(VpnStage stage);
-
 Q_SIGNALS:
     // The stage channel.
     void stageStream(VpnStages::VpnStage stage);
 
 private:
+    // Puts one value on the stage channel; listeners get it queued, after the
+    // emitting call has returned.
+    void _emit(VpnStage stage);
+
     std::unique_ptr<TunnelComponent> m_component;
     bool m_initialized = false;
 };

@@ -45,7 +45,8 @@ public:
 
     Q_INVOKABLE void signIn(const QString &email) { m_ui->signIn(email); }
     Q_INVOKABLE void signOut() { QCoro::waitFor(m_ui->app->auth->logout()); }
-    Q_INVOKABLE void setStage(int stage) { m_ui->app->vpnProvider->_setStage(static_cast<VpnStage>(stage)); }
+    // The tunnel reports the stage, as a real one would.
+    Q_INVOKABLE bool setStage(int stage) { return m_ui->reportStage(static_cast<VpnStage>(stage)); }
     // The next server list answers: refused, or the given JSON.
     Q_INVOKABLE void refuseServerList() { answerServers(401, "{}"); }
     Q_INVOKABLE void serveServerList(const QString &json) { answerServers(200, json.toUtf8()); }

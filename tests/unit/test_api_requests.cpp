@@ -7,6 +7,25 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
+namespace {
+
+const QString kFirstServers = u"/api/servers?per_page=200"_s;
+
+// Our request headers as they were received, in the order sent.
+HeaderMap ourHeaders(const HttpsRequest &request)
+{
+    HeaderMap headers;
+    for (const auto &[name, value] : request.headers) {
+        for (const char *ours : {"Content-Type", "Accept", "Authorization"}) {
+            if (name.compare(ours, Qt::CaseInsensitive) == 0)
+                headers.append({QString::fromLatin1(ours), QString::fromUtf8(value)});
+        }
+    }
+    return headers;
+}
+
+} // namespace
+
 class ApiRequestsTest : public QObject
 {
     Q_OBJECT
@@ -33,7 +52,8 @@ private Q_SLOTS:
         HeaderMap expected{{u"Content-Type"_s, u"application/json"_s}, {u"Accept"_s, u"application/json"_s}};
         if (authorization)
             expected.append({u"Authorization"_s, *authorization});
-        QCOMPARE(runTask(env.api._authHeaders()), expected);
+        runTask(env.api.fetchServers());
+        QCOMPARE(ourHeaders(env.apiHost.requests().first()), expected);
     }
 
     void logCuts_data()
@@ -52,13 +72,14 @@ private Q_SLOTS:
         QFETCH(int, length);
         QFETCH(QString, logged);
         AccountEnv env;
-        env.apiHost.answer(u"/x"_s, {299, QByteArray(length, 'a'), "text/plain", {}});
+        const QString target = method == "GET" ? kFirstServers : u"/api/device_register"_s;
+        env.apiHost.answer(target, {299, QByteArray(length, 'a'), "text/plain", {}});
         ConsoleCapture console;
-        const QString url = env.apiHost.url(u"/x"_s);
-        const ApiReply reply =
-            method == "GET" ? runTask(env.api._get(url, {})) : runTask(env.api._post(url, {}, u"{}"_s));
-        QCOMPARE(reply.statusCode, 299);
-        QCOMPARE(reply.body.size(), length);
+        const QString url = env.apiHost.url(target);
+        if (method == "GET")
+            runTask(env.api.fetchServers());
+        else
+            runTask(env.api.registerDevice());
         const QString prefix = method == "GET" ? u"--- RAW SERVER API RESPONSE: 299 | "_s : u"--- RESPONSE 299 | "_s;
         QCOMPARE(console.starting(prefix), QStringList{prefix + logged + u" ---"_s});
         QCOMPARE(console.lines.first(), u"--- "_s + QString::fromLatin1(method) + u" "_s + url + u" ---"_s);
@@ -68,10 +89,10 @@ private Q_SLOTS:
     {
         AccountEnv env;
         const QByteArray body = "{\"token\":\"" + QByteArray(900, 't') + "\"}";
-        env.apiHost.answer(u"/x"_s, {200, body, "application/json", {}});
+        env.apiHost.answer(kFirstServers, {200, body, "application/json", {}});
         ConsoleCapture console;
-        runTask(env.api._get(env.apiHost.url(u"/x"_s), {}));
-        QCOMPARE(console.starting(u"--- RAW"_s),
+        runTask(env.api.fetchServers());
+        QCOMPARE(console.starting(u"--- RAW SERVER API RESPONSE: 200"_s),
                  QStringList{u"--- RAW SERVER API RESPONSE: 200 | {\"token\":\""_s + kCredentialMask + u"\"} ---"_s});
     }
 
@@ -200,13 +221,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(std::optional<QString>, text);
         AccountEnv env;
-        env.apiHost.answer(u"/x"_s, {200, bytes, contentType, {}});
+        env.apiHost.answer(kFirstServers, {200, bytes, contentType, {}});
+        ConsoleCapture console;
+        runTask(env.api.fetchServers());
+        // The reply line shows the decoded text; a body that does not decode
+        // abandons the request before any reply line.
+        const QString prefix = u"--- RAW SERVER API RESPONSE: 200 | "_s;
+        const QStringList lines = console.starting(prefix);
+        QVERIFY(lines.size() <= 1);
         std::optional<QString> decoded;
-        try {
-            decoded = runTask(env.api._get(env.apiHost.url(u"/x"_s), {})).body;
-        } catch (const HttpFailure &failure) {
-            QCOMPARE(failure.kind(), HttpFailure::Kind::other);
-        }
+        if (!lines.isEmpty())
+            decoded = lines.first().mid(prefix.size()).chopped(4);
         QCOMPARE(decoded, text);
     }
 

@@ -173,7 +173,8 @@ private Q_SLOTS:
         QSignalSpy changed(&auth, &AuthProvider::changed);
         QSignalSpy snackBar(&auth, &AuthProvider::snackBarRequested);
 
-        runTask(auth._handleUnauthorized());
+        // The path the API client takes on a refused server list.
+        env.api.onUnauthorized();
         QCOMPARE(changed.size(), signedIn ? 1 : 0);
         QCOMPARE(callbacks, signedIn ? 1 : 0);
         QCOMPARE(snackBar.size(), signedIn ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "account_env.h"
 #include "auth_provider.h"
+#include "demo_servers.h"
 #include "provider_app.h"
 #include "server_provider.h"
 #include "simulated_tunnel.h"
@@ -98,7 +99,7 @@ private Q_SLOTS:
         signIn();
         const auto app = build();
         QTRY_VERIFY(!app->servers->isLoading());
-        runTask(app->vpnProvider->connect(ServerProvider::_buildDummyServers().first()));
+        runTask(app->vpnProvider->connect(DemoServers::_buildDummyServers().first()));
         QTRY_COMPARE(app->vpnProvider->stage(), VpnStage::connected);
         const auto before = serverRequests();
 

@@ -1,5 +1,6 @@
 #include "account_env.h"
 #include "server_list_model.h"
+#include "demo_servers.h"
 #include "server_provider.h"
 #include "test_printers.h"
 
@@ -126,7 +127,7 @@ private Q_SLOTS:
 
     void dummyServers()
     {
-        const QList<ServerModel> first = ServerProvider::_buildDummyServers();
+        const QList<ServerModel> first = DemoServers::_buildDummyServers();
         QCOMPARE(idsOf(first), kDummyIds);
         QCOMPARE(first[0].name, u"🇺🇸 US - New York"_s);
         QCOMPARE(first[3].country, u"🇦🇪 United Arab Emirates"_s);
@@ -139,7 +140,7 @@ private Q_SLOTS:
         // Pings are drawn anew for every build; 50 builds of four cannot all agree.
         bool differ = false;
         for (int build = 0; build < 50; ++build) {
-            const QList<ServerModel> again = ServerProvider::_buildDummyServers();
+            const QList<ServerModel> again = DemoServers::_buildDummyServers();
             QCOMPARE(idsOf(again), kDummyIds);
             for (qsizetype i = 0; i < again.size(); ++i) {
                 QVERIFY(*again[i].ping >= 20 && *again[i].ping <= 120);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(servers.servers().isEmpty());
         QCOMPARE(env.apiHost.requests().size(), requests);
 
-        const ServerModel chosen = ServerProvider::_buildDummyServers().at(2);
+        const ServerModel chosen = DemoServers::_buildDummyServers().at(2);
         runTask(servers.selectServer(chosen));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(servers.selectedServerId(), u"dummy_de_fra"_s);

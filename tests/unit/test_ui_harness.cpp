@@ -2,6 +2,7 @@
 
 #include "auth_provider.h"
 #include "server_provider.h"
+#include "vpn_provider.h"
 #include "storage_service.h"
 
 #include <QCoroTask>
@@ -46,6 +47,19 @@ void UiHarness::signIn(const QString &email)
 void UiHarness::answerLogin(int status, const QByteArray &body, std::chrono::milliseconds delay)
 {
     server.answer(u"/public/api/login"_s, FixtureReply{status, body, "application/json", delay});
+}
+
+bool UiHarness::reportStage(VpnStage stage)
+{
+    using S = TunnelComponent::Stage;
+    static const QHash<VpnStage, S> reports{
+        {VpnStage::disconnected, S::disconnected}, {VpnStage::connecting, S::connecting},
+        {VpnStage::authenticating, S::authenticating}, {VpnStage::connected, S::connected},
+        {VpnStage::disconnecting, S::disconnecting}, {VpnStage::reconnect, S::reconnecting},
+        {VpnStage::noConnection, S::noConnection}, {VpnStage::exiting, S::exiting},
+    };
+    tunnel->reportStage(reports.value(stage));
+    return QTest::qWaitFor([this, stage] { return app->vpnProvider->stage() == stage; }, 5000);
 }
 
 int UiHarness::serverListRequests() const

@@ -3,6 +3,7 @@
 #include "app_shell.h"
 #include "https_fixture.h"
 #include "simulated_tunnel.h"
+#include "vpn_stage.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     // A stored session, restored the way a start restores it.
     void signIn(const QString &email);
     void answerLogin(int status, const QByteArray &body, std::chrono::milliseconds delay = {});
+    // The tunnel reports the component stage that maps to `stage`; returns
+    // once the connection state shows it.
+    bool reportStage(VpnStage stage);
     int serverListRequests() const;
 
     HttpsFixture server;

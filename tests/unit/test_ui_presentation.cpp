@@ -3,6 +3,7 @@
 #include "connection_timer_text.h"
 #include "flag_image_provider.h"
 #include "home_screen_model.h"
+#include "stage_texts.h"
 #include "ring_painter.h"
 #include "title_bar_model.h"
 
@@ -77,6 +78,7 @@ void UiPresentationTest::twoDigits_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<QString>("text");
+    // Each field is padded to two digits and never cut: hours show it best.
     QTest::newRow("0") << qint64(0) << u"00"_s;
     QTest::newRow("7") << qint64(7) << u"07"_s;
     QTest::newRow("42") << qint64(42) << u"42"_s;
@@ -87,7 +89,8 @@ void UiPresentationTest::twoDigits()
 {
     QFETCH(qint64, number);
     QFETCH(QString, text);
-    QCOMPARE(ConnectionTimerText::_two(number), text);
+    const QString shown = ConnectionTimerText::format(std::chrono::hours(number));
+    QCOMPARE(shown, text + u":00:00"_s);
 }
 
 void UiPresentationTest::stageTexts_data()
@@ -110,8 +113,8 @@ void UiPresentationTest::stageTexts()
     QFETCH(VpnStage, stage);
     QFETCH(QString, caption);
     QFETCH(QString, pill);
-    QCOMPARE(HomeScreenModel::_stageLabel(stage), caption);
-    QCOMPARE(HomeScreenModel::_pillLabel(stage), pill);
+    QCOMPARE(StageTexts::_stageLabel(stage), caption);
+    QCOMPARE(StageTexts::_pillLabel(stage), pill);
 }
 
 void UiPresentationTest::validators_data()
@@ -153,8 +156,8 @@ void UiPresentationTest::accountInitialAndTooltip()
     QFETCH(std::optional<QString>, email);
     QFETCH(QString, initial);
     QFETCH(QString, tooltip);
-    QCOMPARE(TitleBarModel::_accountInitial(email), initial);
-    QCOMPARE(TitleBarModel::_accountTooltip(email), tooltip);
+    QCOMPARE(TitleBarModel::initialFor(email), initial);
+    QCOMPARE(TitleBarModel::tooltipFor(email), tooltip);
 }
 
 void UiPresentationTest::ringDashCounts_data()

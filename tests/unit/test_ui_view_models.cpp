@@ -56,6 +56,14 @@ struct HomeProbe {
     Outcome outcome;
 };
 
+// Presses the connect button and waits until the press has been answered.
+void press(HomeScreenModel &model)
+{
+    QSignalSpy handled(&model, &HomeScreenModel::pressHandled);
+    model.handleConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
+}
+
 // Records the URLs handed to the desktop's https handler.
 class BrowserStub : public QObject
 {
@@ -168,13 +176,13 @@ void UiViewModelsTest::connectDecision()
     if (signedIn)
         ui.signIn(u"user@example.org"_s);
     QCOMPARE(ui.app->auth->isAuthenticated(), signedIn);
-    ui.app->vpnProvider->_setStage(stage);
+    QVERIFY(ui.reportStage(stage));
     const int startsBefore = ui.tunnel->calls.start;
     const int stopsBefore = ui.tunnel->calls.stop;
 
     HomeScreenModel model;
     HomeProbe probe(model);
-    QCoro::waitFor(model._handleConnect());
+    press(model);
 
     const int starts = ui.tunnel->calls.start - startsBefore;
     const int stops = ui.tunnel->calls.stop - stopsBefore;
@@ -229,7 +237,7 @@ void UiViewModelsTest::connectFailure()
 
     HomeScreenModel model;
     HomeProbe probe(model);
-    QCoro::waitFor(model._handleConnect());
+    press(model);
 
     QCOMPARE(probe.outcome.adminDialogs, adminDialog ? 1 : 0);
     QCOMPARE(probe.outcome.errors, adminDialog ? QStringList() : QStringList{message});
@@ -247,7 +255,7 @@ void UiViewModelsTest::connectLogsConfigWithoutPrivateKey()
     QStringList lines;
     ScopedConsoleSink sink([&lines](const QString &line) { lines.append(line); });
     HomeScreenModel model;
-    QCoro::waitFor(model._handleConnect());
+    press(model);
 
     const QStringList configLines = lines.filter(u"SERVER CONFIG: "_s);
     QVERIFY(!configLines.isEmpty());
@@ -285,7 +293,7 @@ void UiViewModelsTest::submitRunsValidatorsFirst()
     UiHarness ui(nextPreferences());
     QVERIFY(ui.settle());
     AuthDialogModel model;
-    QCoro::waitFor(model._submit(QString(), QString()));
+    model.submit(QString(), QString());
     QCOMPARE(model.emailError(), u"Email is required"_s);
     QCOMPARE(model.passwordError(), u"Password is required"_s);
     QVERIFY(!model.busy());
@@ -316,7 +324,8 @@ void UiViewModelsTest::submitOutcome()
 
     AuthDialogModel model;
     QSignalSpy succeeded(&model, &AuthDialogModel::succeeded);
-    QCoro::waitFor(model._submit(u"user@example.org"_s, u"secret"_s));
+    model.submit(u"user@example.org"_s, u"secret"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), 20000);
 
     QVERIFY(!model.busy());
     if (banner.isNull()) {
@@ -340,7 +349,8 @@ void UiViewModelsTest::submitSendsTrimmedEmailAndPasswordAsTyped()
     QVERIFY(ui.settle());
     ui.answerLogin(200, kTokenReply);
     AuthDialogModel model;
-    QCoro::waitFor(model._submit(u"  user@example.org  "_s, u"   "_s));
+    model.submit(u"  user@example.org  "_s, u"   "_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), 20000);
 
     QByteArray loginBody;
     for (const HttpsRequest &request : ui.server.requests()) {
@@ -359,7 +369,8 @@ void UiViewModelsTest::resubmitHidesBannerAtOnce()
     QVERIFY(ui.settle());
     ui.answerLogin(401, "{}");
     AuthDialogModel model;
-    QCoro::waitFor(model._submit(u"user@example.org"_s, u"wrong"_s));
+    model.submit(u"user@example.org"_s, u"wrong"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), 20000);
     QVERIFY(model.hasError());
 
     ui.answerLogin(200, kTokenReply, 300ms);
@@ -413,7 +424,9 @@ void UiViewModelsTest::signOutSequence()
         events << u"catalogue: authRequired="_s + (ui.app->servers->authRequired() ? u"1"_s : u"0"_s);
     });
 
-    QCoro::waitFor(action._signOut());
+    QSignalSpy done(&action, &SignOutAction::signedOut);
+    action.signOut();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
 
     QVERIFY2(events.size() >= 4, qPrintable(events.join(u" | "_s)));
     QCOMPARE(events.first(), u"close"_s);

@@ -216,7 +216,7 @@ void VpnServiceTest::stagesArriveAfterTheEmittingCall()
 {
     Rig rig;
     QVERIFY(!run(rig.service.init()));
-    rig.service._emit(VpnStage::exiting);
+    rig.tunnel->reportStage(Stage::exiting);
     rig.tunnel->reportStage(Stage::reconnecting);
     QCOMPARE(rig.stages.count(), 0);
     QTRY_COMPARE(rig.stages.count(), 2);
