@@ -26,6 +26,7 @@ QList<ServerModel> _buildDummyServers()
         server.name = row.name;
         server.country = row.country;
         server.ping = draw(generator) + 20;
+        server.demo = true;
         // Placeholder keys of documentation addresses: nothing real is behind them.
         server.config = u"[Interface]\n"_s
                         u"PrivateKey = "_s

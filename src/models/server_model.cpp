@@ -123,6 +123,16 @@ ServerModel ServerModel::fromJson(const Json &json)
                 }
                 continue;
             }
+            // A whole-number id ("id": 12, a common shape) is taken as its
+            // decimal text: passing it over would give the server a new random
+            // id on every load and lose the user's choice.
+            if (field == Id && (member.value().is_number_integer())) {
+                text[field] = member.value().is_number_unsigned()
+                    ? QString::number(member.value().get<quint64>())
+                    : QString::number(member.value().get<qint64>());
+                bestRank[field] = rank;
+                continue;
+            }
             if (!member.value().is_string())
                 continue;
             QString value = jsonText(member.value()).trimmed();

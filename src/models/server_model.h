@@ -21,6 +21,9 @@ struct ServerModel {
     std::optional<QString> dns;
     std::optional<QString> allowedIps;
     std::optional<QString> persistentKeepalive;
+    // One of the built-in demonstration servers: offered for a preview when the
+    // service yields no list, never connected (its keys are placeholders).
+    bool demo = false;
 
     // wg-quick configuration text: the delivered one, or one assembled from the
     // separate values; empty when neither is usable.

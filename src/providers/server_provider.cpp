@@ -110,7 +110,10 @@ QCoro::Task<> ServerProvider::_restoreOrSelectFirst()
         }
     }
     m_selectedServer = *chosen;
-    co_await m_store.setSelectedServerId(m_selectedServer->id);
+    // A demonstration stand-in during an outage must not overwrite the
+    // user's real choice: it comes back when the service does.
+    if (!m_selectedServer->demo)
+        co_await m_store.setSelectedServerId(m_selectedServer->id);
 }
 
 QCoro::Task<> ServerProvider::selectServer(ServerModel server)

@@ -37,7 +37,8 @@ private Q_SLOTS:
     void peerAddress();
     void fromJsonFields_data();
     void fromJsonFields();
-    void fromJsonRandomIdWhenIdIsANumber();
+    void fromJsonIds_data();
+    void fromJsonIds();
     void fromJsonSurvivesAnyValue_data();
     void fromJsonSurvivesAnyValue();
 };
@@ -171,19 +172,40 @@ void ServerModelTest::fromJsonFields()
     QCOMPARE(actual, expected);
 }
 
-void ServerModelTest::fromJsonRandomIdWhenIdIsANumber()
+void ServerModelTest::fromJsonIds_data()
 {
-    const Json entry = Json::parse(R"({"id":12,"name":"n"})");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("id"); // empty: a random id, different on each load
+    QTest::newRow("whole number") << R"({"id":12,"name":"n"})"_ba << u"12"_s;
+    QTest::newRow("number under a later key") << R"({"id":" ","server_id":42})"_ba << u"42"_s;
+    QTest::newRow("earlier key wins over a number") << R"({"server_id":7,"id":"a"})"_ba << u"a"_s;
+    QTest::newRow("negative") << R"({"id":-3})"_ba << u"-3"_s;
+    QTest::newRow("beyond 64-bit signed") << R"({"id":18446744073709551615})"_ba << u"18446744073709551615"_s;
+    QTest::newRow("fraction") << R"({"id":12.5,"name":"n"})"_ba << QString();
+    QTest::newRow("boolean") << R"({"id":true})"_ba << QString();
+    QTest::newRow("none") << R"({"name":"n"})"_ba << QString();
+}
+
+void ServerModelTest::fromJsonIds()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, id);
+    const Json entry = Json::parse(json.toStdString());
     QSet<QString> ids;
-    for (int i = 0; i < 20; ++i) {
-        const QString id = ServerModel::fromJson(entry).id;
+    for (int i = 0; i < 20; ++i)
+        ids.insert(ServerModel::fromJson(entry).id);
+    if (!id.isEmpty()) {
+        // The same id on every load, so a choice survives reloads and restarts.
+        QCOMPARE(ids, QSet<QString>{id});
+        return;
+    }
+    for (const QString &random : std::as_const(ids)) {
         bool ok = false;
-        const qint64 value = id.toLongLong(&ok);
+        const qint64 value = random.toLongLong(&ok);
         QVERIFY(ok);
         QVERIFY(value > 0 && value < (qint64(1) << 30));
-        ids.insert(id);
     }
-    QVERIFY2(ids.size() > 1, "a server without a text id gets a fresh id on every load");
+    QVERIFY2(ids.size() > 1, "a server without a usable id gets a fresh id on every load");
 }
 
 void ServerModelTest::fromJsonSurvivesAnyValue_data()

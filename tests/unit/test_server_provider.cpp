@@ -83,8 +83,10 @@ private Q_SLOTS:
         QCOMPARE(idsOf(servers.servers()), ids);
         QCOMPARE(servers.selectedServerId(), selected);
         QCOMPARE(servers.hasSelectedServer(), !selected.isEmpty());
-        // A refusal keeps the stored choice for the next successful load.
-        QCOMPARE(runTask(env.store.getSelectedServerId()), std::optional(selected.isEmpty() ? u"b"_s : selected));
+        // A refusal or a demonstration stand-in keeps the stored choice for the
+        // next successful load.
+        QCOMPARE(runTask(env.store.getSelectedServerId()),
+                 std::optional(selected.isEmpty() || selected.startsWith(u"dummy_"_s) ? u"b"_s : selected));
         if (!line.isEmpty())
             QVERIFY2(console.lines.contains(line), qPrintable(console.lines.join(u'\n')));
     }
@@ -95,19 +97,28 @@ private Q_SLOTS:
         runTask(env.store.setSelectedServerId(u"srv-2"_s));
         ServerProvider servers(env.api, env.store);
 
-        // Service unreachable: demonstration servers, the real choice replaced.
+        // Service unreachable: demonstration servers stand in, and the real
+        // choice stays stored.
         env.apiHost.answer(kFirst, serverList("[]"));
         runTask(servers.loadServers());
         QCOMPARE(servers.selectedServerId(), u"dummy_us_ny"_s);
-        QCOMPARE(runTask(env.store.getSelectedServerId()), std::optional(u"dummy_us_ny"_s));
+        QVERIFY(servers.selectedServer()->demo);
+        QCOMPARE(runTask(env.store.getSelectedServerId()), std::optional(u"srv-2"_s));
 
-        // A stored demonstration id is restored among them.
-        runTask(env.store.setSelectedServerId(u"dummy_ae_dxb"_s));
+        // Back online: the user's choice comes back.
+        env.apiHost.answer(kFirst, serverList("{\"data\":[{\"id\":\"srv-1\"},{\"id\":\"srv-2\"}]}"));
+        runTask(servers.loadServers());
+        QCOMPARE(servers.selectedServerId(), u"srv-2"_s);
+        QCOMPARE(runTask(env.store.getSelectedServerId()), std::optional(u"srv-2"_s));
+
+        // A demonstration server the user picked is restored among them in the
+        // next outage; back online it matches nothing and the first real
+        // server is chosen and stored.
+        env.apiHost.answer(kFirst, serverList("[]"));
+        runTask(servers.loadServers());
+        runTask(servers.selectServer(servers.servers().at(3)));
         runTask(servers.loadServers());
         QCOMPARE(servers.selectedServerId(), u"dummy_ae_dxb"_s);
-
-        // Back online: the demonstration id matches nothing, the first real
-        // server is chosen and stored.
         env.apiHost.answer(kFirst, serverList("{\"data\":[{\"id\":\"srv-1\"},{\"id\":\"srv-2\"}]}"));
         runTask(servers.loadServers());
         QCOMPARE(servers.selectedServerId(), u"srv-1"_s);
