@@ -14,9 +14,12 @@ AuthProvider::AuthProvider(ApiService &api, StorageService &store, QObject *pare
     , m_api(api)
     , m_store(store)
 {
+    // Queued: the refused load first records the catalogue's sign-in state,
+    // and only then is the session cleared and the reload started.
     m_api.onUnauthorized = [self = QPointer(this)] {
         if (self)
-            self->expire();
+            QMetaObject::invokeMethod(
+                self, [self] { if (self) self->expire(); }, Qt::QueuedConnection);
     };
 }
 

@@ -173,8 +173,11 @@ private Q_SLOTS:
         QSignalSpy changed(&auth, &AuthProvider::changed);
         QSignalSpy snackBar(&auth, &AuthProvider::snackBarRequested);
 
-        // The path the API client takes on a refused server list.
+        // The path the API client takes on a refused server list; the expiry
+        // runs queued, after the refused request's caller.
         env.api.onUnauthorized();
+        QCOMPARE(changed.size(), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(changed.size(), signedIn ? 1 : 0);
         QCOMPARE(callbacks, signedIn ? 1 : 0);
         QCOMPARE(snackBar.size(), signedIn ? 1 : 0);

@@ -120,6 +120,13 @@ private Q_SLOTS:
         const auto before = serverRequests();
         const auto app = build();
         QSignalSpy snackBar(app->auth.get(), &AuthProvider::snackBarRequested);
+        QStringList events;
+        connect(app->servers.get(), &ServerProvider::changed, this, [&] {
+            events << u"catalogue loading=%1 authRequired=%2"_s.arg(app->servers->isLoading())
+                          .arg(app->servers->authRequired());
+        });
+        connect(app->auth.get(), &AuthProvider::changed, this,
+                [&] { events << (app->auth->isAuthenticated() ? u"session in"_s : u"session out"_s); });
 
         // The refused load, then the reload of the logout callback, refused
         // too but without a token: that one must not end the session again.
@@ -135,6 +142,10 @@ private Q_SLOTS:
         const auto s = store();
         QCOMPARE(runTask(s->getToken()), std::nullopt);
         QCOMPARE(runTask(s->getSelectedServerId()), std::optional(u"b"_s));
+        // The catalogue shows its sign-in state before the session is cleared
+        // and the reload starts.
+        QCOMPARE(events, (QStringList{u"catalogue loading=0 authRequired=1"_s, u"session out"_s,
+                                      u"catalogue loading=1 authRequired=0"_s, u"catalogue loading=0 authRequired=1"_s}));
     }
 };
 
