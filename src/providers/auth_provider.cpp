@@ -38,8 +38,7 @@ QCoro::Task<> AuthProvider::login(QString email, QString password)
     const QString trimmed = email.trimmed();
     try {
         const LoginResponse response = co_await m_api.login(trimmed, password);
-        co_await m_store.saveToken(response.token);
-        co_await m_store.saveEmail(trimmed);
+        co_await m_store.saveSession(response.token, trimmed);
         m_email = trimmed;
         m_isAuthenticated = true;
     } catch (const ApiException &) {

@@ -1,5 +1,6 @@
 #include "storage_service.h"
 
+#include "console.h"
 #include "storage_exception.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,29 +40,51 @@ std::optional<QString> StorageService::read(const QString &key)
 
 void StorageService::write(const QString &key, const QString &value)
 {
-    _prefs().setValue(key, value);
-    m_settings.sync();
-    if (m_settings.status() != QSettings::NoError)
-        throw StorageException(u"The preferences file cannot be written: "_s + m_settings.fileName());
+    commit({{key, value}});
 }
 
 void StorageService::remove(const QString &key)
 {
-    _prefs().remove(key);
-    m_settings.sync();
-    if (m_settings.status() != QSettings::NoError)
-        throw StorageException(u"The preferences file cannot be written: "_s + m_settings.fileName());
+    commit({{key, std::nullopt}});
+}
+
+void StorageService::commit(const QList<std::pair<QString, std::optional<QString>>> &changes)
+{
+    QSettings &prefs = _prefs();
+    QList<std::pair<QString, QVariant>> before;
+    for (const auto &[key, value] : changes) {
+        before.append({key, prefs.value(key)});
+        if (value)
+            prefs.setValue(key, *value);
+        else
+            prefs.remove(key);
+    }
+    prefs.sync();
+    if (prefs.status() == QSettings::NoError)
+        return;
+    // What could not be written must not linger in memory either, where the
+    // next successful write would store it after all.
+    for (const auto &[key, value] : std::as_const(before)) {
+        if (value.isValid())
+            prefs.setValue(key, value);
+        else
+            prefs.remove(key);
+    }
+    throw StorageException(u"The preferences file cannot be written: "_s + m_settings.fileName());
+}
+
+QString StorageService::sealed(const QString &token)
+{
+    try {
+        return QString::fromLatin1(m_sealer->seal(token.toUtf8()).toBase64());
+    } catch (const std::exception &failure) {
+        throw StorageException(u"The session token cannot be sealed: "_s + QString::fromUtf8(failure.what()));
+    }
 }
 
 void StorageService::storeSealed(const QString &token)
 {
-    QByteArray sealed;
-    try {
-        sealed = m_sealer->seal(token.toUtf8());
-    } catch (const std::exception &failure) {
-        throw StorageException(u"The session token cannot be sealed: "_s + QString::fromUtf8(failure.what()));
-    }
-    write(kTokenKey, QString::fromLatin1(sealed.toBase64()));
+    write(kTokenKey, sealed(token));
 }
 
 QCoro::Task<> StorageService::saveToken(QString token)
@@ -77,13 +100,35 @@ QCoro::Task<std::optional<QString>> StorageService::getToken()
         co_return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded && !stored->isEmpty()) {
-        if (const auto plain = m_sealer->unseal(*decoded))
+        std::optional<QByteArray> plain;
+        try {
+            plain = m_sealer->unseal(*decoded);
+        } catch (const std::exception &failure) {
+            // A damaged key must not block the program: the session is lost,
+            // and the next sign-in makes a new key.
+            qCWarning(lcSession).noquote() << (u"--- The stored session cannot be unsealed ("_s
+                                               + QString::fromUtf8(failure.what()) + u"); signed out ---"_s);
+            co_return std::nullopt;
+        }
+        if (plain)
             co_return QString::fromUtf8(*plain);
     }
     // A token an earlier version kept in the clear: used as it is and sealed
-    // now, so it does not stay readable on disk.
-    storeSealed(*stored);
+    // now, so it does not stay readable on disk; if that cannot be written at
+    // the moment, the next read tries again.
+    try {
+        storeSealed(*stored);
+    } catch (const StorageException &failure) {
+        qCWarning(lcSession).noquote() << (u"--- The session token stays unsealed for now: "_s + failure.message()
+                                           + u" ---"_s);
+    }
     co_return stored;
+}
+
+QCoro::Task<> StorageService::saveSession(QString token, QString email)
+{
+    commit({{kTokenKey, sealed(token)}, {kEmailKey, email}});
+    co_return;
 }
 
 QCoro::Task<> StorageService::clearToken()

@@ -26,6 +26,9 @@ public:
     QCoro::Task<> clearToken();
 
     QCoro::Task<> saveEmail(QString email);
+    // Both at once, or neither: a token stored without its address would
+    // sign the next start in without one.
+    QCoro::Task<> saveSession(QString token, QString email);
     QCoro::Task<std::optional<QString>> getEmail();
     QCoro::Task<> clearEmail();
 
@@ -39,6 +42,9 @@ private:
     QSettings &_prefs();
     void write(const QString &key, const QString &value);
     void remove(const QString &key);
+    // One write of the file; a key without a value is removed.
+    void commit(const QList<std::pair<QString, std::optional<QString>>> &changes);
+    QString sealed(const QString &token);
     std::optional<QString> read(const QString &key);
     void storeSealed(const QString &token);
 

@@ -1,4 +1,5 @@
 #include "account_env.h"
+#include "file_size_limit.h"
 #include "api_exception.h"
 #include "auth_provider.h"
 #include "test_printers.h"
@@ -128,6 +129,25 @@ private Q_SLOTS:
         }
         QCOMPARE(changed.size(), 2);
         QVERIFY(!auth.isAuthenticated());
+    }
+
+    void sessionIsStoredWholeOrNotAtAll()
+    {
+        AccountEnv env;
+        env.panelHost.answer(kLogin, {200, "{\"token\":\"tok\"}", "application/json", {}});
+        AuthProvider auth(env.api, env.store);
+        {
+            const FileSizeLimit full(0);
+            QVERIFY_THROWS_EXCEPTION(ApiException, runTask(auth.login(u"a@example.com"_s, u"pw"_s)));
+        }
+        QVERIFY(!auth.isAuthenticated());
+        // Nothing lingers to be written by the next successful write either.
+        runTask(env.store.setSelectedServerId(u"srv"_s));
+        StorageService restarted(std::make_unique<SodiumTokenSealer>(env.folder.filePath(u"token.key"_s)),
+                                 env.folder.filePath(u"prefs.ini"_s));
+        QCOMPARE(runTask(restarted.getToken()), std::nullopt);
+        QCOMPARE(runTask(restarted.getEmail()), std::nullopt);
+        QCOMPARE(runTask(restarted.getSelectedServerId()), std::optional(u"srv"_s));
     }
 
     void logoutClearsSessionAndCallsBack()

@@ -48,9 +48,9 @@ private Q_SLOTS:
                                     << u"--- Server API returned empty list. Loaded dummy servers. ---"_s;
         QTest::newRow("refused") << u"401"_s << QStringList{} << QString() << true
                                  << u"--- Server API returned 401: auth required. ---"_s;
-        QTest::newRow("token unreadable")
-            << u"broken key"_s << kDummyIds << u"dummy_us_ny"_s << false
-            << u"--- Server fetch exception (The token key file is damaged). Loaded dummy servers. ---"_s;
+        // A damaged key reads as no session: the list is asked for without one.
+        QTest::newRow("token key damaged") << u"broken key"_s << kDummyIds << u"dummy_us_ny"_s << false
+                                           << u"--- Server API returned empty list. Loaded dummy servers. ---"_s;
     }
     void loadOutcomes()
     {

@@ -1,3 +1,5 @@
+#include "console.h"
+#include "file_size_limit.h"
 #include "run_task.h"
 #include "sodium_token_sealer.h"
 #include "storage_exception.h"
@@ -6,6 +8,7 @@
 #include "test_printers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -53,6 +56,44 @@ private Q_SLOTS:
     void initTestCase() { m_home = std::make_unique<TempHome>(); }
     void init() { ++m_run; }
     void cleanupTestCase() { m_home.reset(); }
+
+    void damagedKeyReadsAsSignedOutUntilTheNextSignIn()
+    {
+        runTask(openStore()->saveToken(u"tok-1"_s));
+        QFile key(keyFile());
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("short");
+        key.close();
+
+        QStringList lines;
+        {
+            ScopedConsoleSink capture([&](const QString &line) { lines << line; });
+            QCOMPARE(runTask(openStore()->getToken()), std::nullopt);
+        }
+        QCOMPARE(lines, QStringList{u"--- The stored session cannot be unsealed (The token key file is damaged); "
+                                    u"signed out ---"_s});
+        // The next sign-in stores its token under a new key.
+        runTask(openStore()->saveToken(u"tok-2"_s));
+        QCOMPARE(runTask(openStore()->getToken()), std::optional(u"tok-2"_s));
+        QCOMPARE(QFileInfo(keyFile()).size(), 32);
+        QCOMPARE(modeOf(keyFile()), 0600);
+    }
+
+    void legacyTokenIsReadWhilePreferencesCannotBeWritten()
+    {
+        {
+            QSettings legacy(prefsFile(), QSettings::IniFormat);
+            legacy.setValue(u"auth_token"_s, u"legacy-clear-token-7"_s);
+        }
+        {
+            const FileSizeLimit full(0);
+            QCOMPARE(runTask(openStore()->getToken()), std::optional(u"legacy-clear-token-7"_s));
+        }
+        QVERIFY(fileBytes(prefsFile()).contains("legacy-clear-token-7"));
+        // Sealed at the next read that can write.
+        QCOMPARE(runTask(openStore()->getToken()), std::optional(u"legacy-clear-token-7"_s));
+        QVERIFY(!fileBytes(prefsFile()).contains("legacy-clear-token-7"));
+    }
 
     void freshInstallHasNoValues()
     {

@@ -45,10 +45,11 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
     return true;
 }
 
-// Writes a fresh key to a private temporary file and links it into place, so
-// the key file never exists half-written or readable by others, and a second
-// process creating its key at the same moment keeps the first one's.
-void createKeyFile(const QString &keyFile)
+// Writes a fresh key to a private temporary file and moves it into place, so
+// the key file never exists half-written or readable by others. A new key is
+// linked, so a second process creating its key at the same moment keeps the
+// first one's; a replacement is renamed over the unusable one.
+void createKeyFile(const QString &keyFile, bool replace)
 {
     const QString folder = QFileInfo(keyFile).absolutePath();
     if (!QDir().mkpath(folder))
@@ -69,6 +70,15 @@ void createKeyFile(const QString &keyFile)
     if (!written) {
         ::unlink(temporary.constData());
         fail(u"Cannot write the token key"_s);
+    }
+    if (replace) {
+        if (::rename(temporary.constData(), QFile::encodeName(keyFile).constData()) != 0) {
+            const int renameError = errno;
+            ::unlink(temporary.constData());
+            errno = renameError;
+            fail(u"Cannot replace the token key"_s);
+        }
+        return;
     }
     const int linked = ::link(temporary.constData(), QFile::encodeName(keyFile).constData());
     const int linkError = errno;
@@ -99,7 +109,7 @@ std::optional<QByteArray> SodiumTokenSealer::key(bool create)
     if (!file.exists()) {
         if (!create)
             return std::nullopt;
-        createKeyFile(m_keyFile);
+        createKeyFile(m_keyFile, false);
     }
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error((u"Cannot read the token key: "_s + file.errorString()).toStdString());
@@ -111,7 +121,15 @@ std::optional<QByteArray> SodiumTokenSealer::key(bool create)
 
 QByteArray SodiumTokenSealer::seal(const QByteArray &plain)
 {
-    QByteArray keyBytes = *key(true);
+    QByteArray keyBytes;
+    try {
+        keyBytes = *key(true);
+    } catch (const std::runtime_error &) {
+        // An unusable key would fail every sign-in until someone deletes it
+        // by hand; nothing it sealed can be read anyway.
+        createKeyFile(m_keyFile, true);
+        keyBytes = *key(false);
+    }
     QByteArray sealed(qsizetype(kNonceBytes + plain.size() + kTagBytes), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
     randombytes_buf(nonce, kNonceBytes);
