@@ -11,12 +11,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr qsizetype kGetLogLimit = 800;
 constexpr qsizetype kPostLogLimit = 500;
+// 10,000 servers with their configurations are about 3 MB.
+constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
 HeaderMap jsonHeaders()
 {
@@ -116,8 +120,23 @@ QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap h
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     request.setSslConfiguration(m_ssl);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The status of the first reply is what counts, and following a redirect
+    // could carry the credentials to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No cookie jar: nothing the panel sets outlives a sign-out.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = verb == "POST" ? m_network.post(request, body) : m_network.get(request);
+    // A reply is read into memory whole: one larger than any real one is cut
+    // off, whatever sends it.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > kMaxReplyBytes || total > kMaxReplyBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     const bool finished = co_await qCoro(reply).waitForFinished(m_timeout);
     if (!finished) {
         // The request runs on; its late reply is dropped when it comes.
@@ -126,6 +145,10 @@ QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap h
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply,
                                                                           [](QNetworkReply *r) { r->deleteLater(); });
+    if (*tooLarge) {
+        qCWarning(lcApi).noquote() << (u"--- Reply from "_s + url + u" refused: larger than 16 MiB ---"_s);
+        throw HttpFailure(HttpFailure::Kind::other, u"The reply from "_s + url + u" is larger than 16 MiB"_s);
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || !status.isValid())

@@ -82,7 +82,7 @@ HostSettings HttpsFixture::hosts() const
 
 HttpsReply HttpsFixture::respond(const HttpsRequest &request)
 {
-    FixtureReply reply{404, {}, {}, {}};
+    FixtureReply reply{404, {}, {}, {}, {}};
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
@@ -90,7 +90,7 @@ HttpsReply HttpsFixture::respond(const HttpsRequest &request)
     }
     if (reply.delay.count() > 0 && m_stop.tryAcquire(1, int(reply.delay.count())))
         m_stop.release();
-    return {reply.status, reply.body, reply.contentType};
+    return {reply.status, reply.body, reply.contentType, reply.headers};
 }
 
 quint16 closedPort()

@@ -20,6 +20,7 @@ struct FixtureReply {
     QByteArray contentType = "application/json";
     // The answer is held back this long; the client's wait goes on meanwhile.
     std::chrono::milliseconds delay{0};
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
 };
 
 // A real HTTPS server on 127.0.0.1 with a certificate of a per-process test

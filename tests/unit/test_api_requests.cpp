@@ -235,6 +235,46 @@ private Q_SLOTS:
         QCOMPARE(decoded, text);
     }
 
+    void redirectsAreNotFollowed()
+    {
+        AccountEnv env;
+        env.panelHost.answer(u"/public/api/login"_s,
+                             {302, {}, {}, {}, {{"Location", env.panelHost.url(u"/elsewhere"_s).toUtf8()}}});
+        try {
+            runTask(env.api.login(u"user@example.com"_s, u"pw"_s));
+            QFAIL("the sign-in succeeded");
+        } catch (const ApiException &failure) {
+            QCOMPARE(failure.message(), u"Login failed (302)."_s);
+        }
+        QCOMPARE(env.panelHost.targets(), QStringList{u"/public/api/login"_s});
+    }
+
+    void cookiesAreNotKept()
+    {
+        AccountEnv env;
+        env.panelHost.answer(u"/public/api/login"_s,
+                             {200, R"({"token":"t"})", "application/json", {}, {{"Set-Cookie", "panel=s3ssion; Path=/"}}});
+        runTask(env.api.login(u"user@example.com"_s, u"pw"_s));
+        runTask(env.api.registerDevice());
+        runTask(env.api.fetchServers());
+        const QList<HttpsRequest> later = env.panelHost.requests().mid(1) + env.apiHost.requests();
+        QVERIFY(!later.isEmpty());
+        for (const HttpsRequest &request : later)
+            QVERIFY2(request.header("Cookie").isEmpty(), qPrintable(request.target()));
+    }
+
+    void oversizedReplyIsRefused()
+    {
+        AccountEnv env;
+        const QByteArray huge = "[" + QByteArray(17 * 1024 * 1024, ' ') + "{\"id\":\"a\"}]";
+        env.apiHost.answer(kFirstServers, {200, huge, "application/json", {}});
+        ConsoleCapture console;
+        QVERIFY(runTask(env.api.fetchServers()).isEmpty());
+        QCOMPARE(console.starting(u"--- Reply from "_s),
+                 QStringList{u"--- Reply from "_s + env.apiHost.url(kFirstServers) + u" refused: larger than 16 MiB ---"_s});
+        QVERIFY(console.starting(u"--- RAW SERVER API RESPONSE: 200"_s).isEmpty());
+    }
+
     void tryDecodeAndExtractMessage_data()
     {
         QTest::addColumn<QString>("text");

@@ -36,6 +36,8 @@ HttpsServer::HttpsServer(Handler handler)
         responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
         if (!reply.contentType.isEmpty())
             responder.writeHeader("Content-Type", reply.contentType);
+        for (const auto &[name, value] : reply.headers)
+            responder.writeHeader(name, value);
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
     });

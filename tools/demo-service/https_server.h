@@ -28,6 +28,8 @@ struct HttpsReply {
     QByteArray body;
     // Left out of the reply when empty.
     QByteArray contentType = "application/json";
+    // Further headers (Location, Set-Cookie, ...).
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
 };
 
 // A TLS-only HTTP server on 127.0.0.1 that hands every request to one handler.
