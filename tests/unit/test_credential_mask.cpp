@@ -11,6 +11,12 @@ class CredentialMaskTest : public QObject
 private Q_SLOTS:
     void masks_data();
     void masks();
+    void limitGivesPrefix_data() { masks_data(); }
+    void limitGivesPrefix();
+    void maskedLineStaysAsItIs_data() { masks_data(); }
+    void maskedLineStaysAsItIs();
+    void workGrowsLinearly();
+    void limitedWorkIndependentOfLength();
 };
 
 void CredentialMaskTest::masks_data()
@@ -63,6 +69,18 @@ void CredentialMaskTest::masks_data()
         << QStringList{u"S4"_s, u"S5"_s};
     QTest::newRow("nothing to mask") << u"--- GET https://h/api/servers?per_page=200 ---"_s
                                      << u"--- GET https://h/api/servers?per_page=200 ---"_s << QStringList{};
+    // A header value reads the text with the member already masked, so the
+    // comma inside the member's value does not end it.
+    QTest::newRow("header value over a masked member") << uR"(Authorization: Bearer x "password":"a,b" more)"_s
+                                                       << u"Authorization: ***"_s << QStringList{u"a,b"_s, u"more"_s};
+    // Unicode folds the Kelvin sign to k; a regular expression without case
+    // took such a name for a key, and so does the mask.
+    QTest::newRow("key name with the Kelvin sign")
+        << u"{\"private\u212Aey\":\"PK4\"}"_s << u"{\"private\u212Aey\":\"***\"}"_s << QStringList{u"PK4"_s};
+    // A stray surrogate made the old regular expressions refuse the whole
+    // line, which was then written unmasked.
+    QTest::newRow("line with a stray surrogate")
+        << u"\xD800 {\"password\":\"S6\"}"_s << u"\xD800 {\"password\":\"***\"}"_s << QStringList{u"S6"_s};
 }
 
 void CredentialMaskTest::masks()
@@ -74,6 +92,66 @@ void CredentialMaskTest::masks()
     QCOMPARE(masked, expected);
     for (const QString &secret : secrets)
         QVERIFY2(!masked.contains(secret), qPrintable(secret));
+}
+
+// A limited mask gives what cutting the whole masked line one character past
+// the limit gives, wherever the limit falls.
+void CredentialMaskTest::limitGivesPrefix()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    for (qsizetype limit = 0; limit <= expected.size() + 1; ++limit)
+        QCOMPARE(maskCredentials(line, limit), expected.left(limit + 1));
+}
+
+// The log sink masks every line again.
+void CredentialMaskTest::maskedLineStaysAsItIs()
+{
+    QFETCH(QString, expected);
+    QCOMPARE(maskCredentials(expected), expected);
+}
+
+namespace {
+
+// A server list reply whose every entry carries a private key member and a
+// configuration with its PrivateKey line; entries of equal length.
+QString serverListReply(int count)
+{
+    QStringList servers;
+    for (int i = 0; i < count; ++i) {
+        servers << uR"({"id":"srv-%1","name":"Node %1","private_key":"yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=",)"
+                   uR"("udp_configuration":"[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n)"
+                   uR"(Address = 10.8.0.2/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n)"
+                   uR"(Endpoint = 203.0.113.5:51820"})"_s.arg(i, 5, 10, QChar(u'0'));
+    }
+    return uR"({"success":true,"data":{"servers":[)"_s + servers.join(u',') + u"]}}"_s;
+}
+
+qsizetype visitsFor(const QString &text, qsizetype limit)
+{
+    qsizetype visits = 0;
+    detail::maskCredentials(text, limit, visits);
+    return visits;
+}
+
+} // namespace
+
+// Counted work, not time: eight times the entries may cost eight times the
+// character visits and a little more, never the square of it.
+void CredentialMaskTest::workGrowsLinearly()
+{
+    const QString reply = serverListReply(8000);
+    qsizetype large = 0;
+    QVERIFY(!detail::maskCredentials(reply, -1, large).contains(u"yAnz5TF"_s));
+    const qsizetype small = visitsFor(serverListReply(1000), -1);
+    QVERIFY2(double(large) / double(small) <= 8 * 1.05, qPrintable(u"%1 -> %2"_s.arg(small).arg(large)));
+}
+
+// The console keeps the first 800 characters of a reply: the work of a
+// limited mask depends on what it writes, not on how long the reply is.
+void CredentialMaskTest::limitedWorkIndependentOfLength()
+{
+    QCOMPARE(visitsFor(serverListReply(8000), 800), visitsFor(serverListReply(1000), 800));
 }
 
 QTEST_GUILESS_MAIN(CredentialMaskTest)
