@@ -64,15 +64,33 @@ private Q_SLOTS:
         QCOMPARE(console.lines.first(), u"--- "_s + QString::fromLatin1(method) + u" "_s + url + u" ---"_s);
     }
 
+    // A long token masks to three characters: what is cut is the masked text.
+    void cutAppliesToMaskedText_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        const QByteArray token = "{\"token\":\"" + QByteArray(900, 't') + "\"";
+        const QString masked = u"{\"token\":\""_s + kCredentialMask + u"\""_s;
+        const QString then = masked + u",\"x\":\""_s;
+        QTest::newRow("GET whole") << QByteArray("GET") << token + "}" << masked + u"}"_s;
+        QTest::newRow("GET cut") << QByteArray("GET") << token + ",\"x\":\"" + QByteArray(1000, 'a') + "\"}"
+                                 << then + QString(800 - then.size(), u'a') + u"..."_s;
+        QTest::newRow("POST cut") << QByteArray("POST") << token + ",\"x\":\"" + QByteArray(1000, 'a') + "\"}"
+                                  << then + QString(500 - then.size(), u'a');
+    }
     void cutAppliesToMaskedText()
     {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
         AccountEnv env;
-        const QByteArray body = "{\"token\":\"" + QByteArray(900, 't') + "\"}";
         env.apiHost.answer(u"/x"_s, {200, body, "application/json", {}});
         ConsoleCapture console;
-        runTask(env.api._get(env.apiHost.url(u"/x"_s), {}));
-        QCOMPARE(console.starting(u"--- RAW"_s),
-                 QStringList{u"--- RAW SERVER API RESPONSE: 200 | {\"token\":\""_s + kCredentialMask + u"\"} ---"_s});
+        const QString url = env.apiHost.url(u"/x"_s);
+        method == "GET" ? runTask(env.api._get(url, {})) : runTask(env.api._post(url, {}, u"{}"_s));
+        const QString prefix = method == "GET" ? u"--- RAW SERVER API RESPONSE: 200 | "_s : u"--- RESPONSE 200 | "_s;
+        QCOMPARE(console.starting(prefix), QStringList{prefix + logged + u" ---"_s});
     }
 
     void noCredentialInAnyLine()
