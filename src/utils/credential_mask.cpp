@@ -6,7 +6,7 @@
 
 // The mask is a chain of stages that each character passes once:
 //
-//   JSON members -> Authorization values -> "PrivateKey =" values -> output
+//   JSON members -> Authorization values -> "PrivateKey =" values -> refused keys -> output
 //
 // Each stage reads what the stage before it wrote, as the rules have always
 // applied one after the other: a header value runs on over a member already
@@ -90,6 +90,10 @@ struct Word {
 
 constexpr Word kAuthorization(u"authorization");
 constexpr Word kPrivateKey(u"privatekey");
+// wg's words when a key in a configuration is not one: "Key is not the
+// correct length or format: `" + the key + "'".
+constexpr Word kRefusedKey(u"key is not the correct length or format: `");
+
 class WordFinder
 {
 public:
@@ -525,6 +529,61 @@ private:
     State m_state = State::text;
 };
 
+// The key in wg's "Key is not the correct length or format: `KEY'": from the
+// backquote to the last straight quote of the line, so a key holding a quote
+// is hidden whole, or to the end of the line when there is none.
+template<typename Next>
+class RefusedKeys
+{
+public:
+    RefusedKeys(Next &next, qsizetype &visits)
+        : m_next(next)
+        , m_visits(visits)
+    { }
+
+    void put(QChar c)
+    {
+        ++m_visits;
+        if (!m_inKey) {
+            m_next.put(c);
+            if (m_word.found(c)) {
+                write(m_next, kCredentialMask);
+                m_inKey = true;
+            }
+        } else if (isLineBreak(c)) {
+            endKey();
+            put(c);
+        } else if (c == u'\'') {
+            m_afterQuote = c;
+        } else if (!m_afterQuote.isEmpty()) {
+            m_afterQuote += c;
+        }
+    }
+
+    void finish()
+    {
+        if (m_inKey)
+            endKey();
+        m_next.finish();
+    }
+
+private:
+    // What followed the last quote is text again, read as such.
+    void endKey()
+    {
+        m_inKey = false;
+        const QString rest = std::exchange(m_afterQuote, QString());
+        for (const QChar c : rest)
+            put(c);
+    }
+
+    Next &m_next;
+    qsizetype &m_visits;
+    WordFinder m_word{kRefusedKey};
+    bool m_inKey = false;
+    QString m_afterQuote;
+};
+
 } // namespace
 
 QString maskCredentials(QStringView text, qsizetype limit)
@@ -536,7 +595,8 @@ QString maskCredentials(QStringView text, qsizetype limit)
 QString detail::maskCredentials(QStringView text, qsizetype limit, qsizetype &visits)
 {
     Output output(text.size(), limit, visits);
-    PrivateKeyValues privateKeys(output, visits);
+    RefusedKeys refusedKeys(output, visits);
+    PrivateKeyValues privateKeys(refusedKeys, visits);
     AuthorizationValues authorization(privateKeys, visits);
     JsonMembers members(text, authorization, output, visits);
     members.run();

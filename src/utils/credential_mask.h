@@ -7,8 +7,9 @@
 inline const QString kCredentialMask = QStringLiteral("***");
 
 // Replaces credentials in a text: JSON "password", token and private key
-// members, Authorization header values and "PrivateKey =" values. One pass
-// over the text; masking a masked text changes nothing.
+// members, Authorization header values, "PrivateKey =" values and the key wg
+// echoes when it refuses one. One pass over the text; masking a masked text
+// changes nothing.
 //
 // With a limit >= 0 the pass stops as soon as it has written more than
 // `limit` characters and returns the first limit + 1 characters of the whole

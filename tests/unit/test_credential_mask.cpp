@@ -73,6 +73,16 @@ void CredentialMaskTest::masks_data()
     // comma inside the member's value does not end it.
     QTest::newRow("header value over a masked member") << uR"(Authorization: Bearer x "password":"a,b" more)"_s
                                                        << u"Authorization: ***"_s << QStringList{u"a,b"_s, u"more"_s};
+    // The words wg prints when `wg setconf` refuses a configuration's key.
+    QTest::newRow("key refused by wg")
+        << u"Key is not the correct length or format: `Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone='\n"
+           u"Configuration parsing error"_s
+        << u"Key is not the correct length or format: `***'\nConfiguration parsing error"_s
+        << QStringList{u"Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone="_s};
+    QTest::newRow("refused key holding a quote, then one without its quote")
+        << u"Key is not the correct length or format: `S7'x'\r\nkey is not the correct length or format: `S8\nnext"_s
+        << u"Key is not the correct length or format: `***'\r\nkey is not the correct length or format: `***\nnext"_s
+        << QStringList{u"S7"_s, u"'x"_s, u"S8"_s};
     // Unicode folds the Kelvin sign to k; a regular expression without case
     // took such a name for a key, and so does the mask.
     QTest::newRow("key name with the Kelvin sign")
