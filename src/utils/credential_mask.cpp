@@ -214,6 +214,14 @@ private:
     // Where the value starts when a credential key begins at `i`, else -1.
     qsizetype keyAt(qsizetype i, bool &escaped)
     {
+        // A string value cut short (JSON ending inside a JSON string) runs on
+        // to the opening quote of the next member: that quote closes the
+        // mask and still opens a key.
+        if (m_closingQuote >= 0) {
+            const qsizetype valueStart = keyEnd(std::exchange(m_closingQuote, -1), escaped);
+            if (valueStart >= 0)
+                return valueStart;
+        }
         const QChar c = at(i);
         if (c == u'{' || c == u',' || isBlank(c))
             return keyEnd(i + 1, escaped);
@@ -265,13 +273,20 @@ private:
             if (close == size || at(close) != u'\\')
                 return close;
             write(m_next, u"\\\"");
+            m_closingQuote = close;
             return close + 2;
         }
         if (isAt(start, u'"') || isAt(start, u'{') || isAt(start, u'[')) {
             write(m_next, u"\"", kCredentialMask, u"\"");
             if (m_output.full())
                 return size;
-            return at(start) == u'"' ? qMin(stringEnd(start + 1, false) + 1, size) : compoundEnd(start);
+            if (at(start) != u'"')
+                return compoundEnd(start);
+            const qsizetype close = stringEnd(start + 1, false);
+            if (close == size)
+                return size;
+            m_closingQuote = close;
+            return close + 1;
         }
         if (start == size || isScalarEnd(at(start)))
             return start;
@@ -325,6 +340,7 @@ private:
     Next &m_next;
     const Output &m_output;
     qsizetype &m_visits;
+    qsizetype m_closingQuote = -1;
 };
 
 // "Authorization", optionally followed by \ and ", then ':' or '=' with white

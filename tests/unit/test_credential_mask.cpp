@@ -67,6 +67,13 @@ void CredentialMaskTest::masks_data()
         << uR"({"label":"password","password":"S4","note":"x\"token\": y","token":"S5"})"_s
         << uR"({"label":"password","password":"***","note":"x\"token\": y","token":"***"})"_s
         << QStringList{u"S4"_s, u"S5"_s};
+    // Found by fuzzing: JSON cut short inside a JSON string leaves a key
+    // without its value, and the string value read in its place runs on to
+    // the opening quote of the next member, which must still be a key.
+    QTest::newRow("value cut short before the next key")
+        << uR"({"data":"{\"privateKey\":","password":"S9","note":"{\"token\":\",\"password\":\"S10\"}"})"_s
+        << uR"({"data":"{\"privateKey\":"***"password":"***","note":"{\"token\":\"***\"password\":\"***\"}"})"_s
+        << QStringList{u"S9"_s, u"S10"_s};
     QTest::newRow("nothing to mask") << u"--- GET https://h/api/servers?per_page=200 ---"_s
                                      << u"--- GET https://h/api/servers?per_page=200 ---"_s << QStringList{};
     // A header value reads the text with the member already masked, so the
