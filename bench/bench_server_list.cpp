@@ -1,7 +1,9 @@
 // Reading a server list reply: body decoding, finding the array and mapping
-// each entry, against the bare JSON parse of the same text.
+// each entry, against the bare JSON parse of the same text; and masking the
+// reply's credentials for the console.
 #include "api_replies.h"
 #include "api_service.h"
+#include "credential_mask.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,9 +90,23 @@ void serverListMapping(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// The whole reply, as a console line without a length limit would mask it.
+void maskReply(benchmark::State &state)
+{
+    const QString body = QString::fromUtf8(serverListReply(int(state.range(0))));
+    for (auto _ : state) {
+        QString masked = maskCredentials(body);
+        benchmark::DoNotOptimize(masked);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size() * int64_t(sizeof(QChar)));
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(bareParse)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(serverListMapping)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+BENCHMARK(maskReply)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

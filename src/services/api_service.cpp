@@ -73,9 +73,11 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
 }
 
+// The masked body, cut to `limit` characters. The mask stops one character
+// past the limit, which is all it takes to know whether there was more.
 QString cut(const QString &text, qsizetype limit, bool marker)
 {
-    const QString masked = maskCredentials(text);
+    const QString masked = maskCredentials(text, limit);
     if (masked.size() <= limit)
         return masked;
     return masked.left(limit) + (marker ? u"..."_s : QString());

@@ -85,15 +85,36 @@ private Q_SLOTS:
         QCOMPARE(console.lines.first(), u"--- "_s + QString::fromLatin1(method) + u" "_s + url + u" ---"_s);
     }
 
+    // A long token masks to three characters: what is cut is the masked text.
+    void cutAppliesToMaskedText_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        const QByteArray token = "{\"token\":\"" + QByteArray(900, 't') + "\"";
+        const QString masked = u"{\"token\":\""_s + kCredentialMask + u"\""_s;
+        const QString then = masked + u",\"x\":\""_s;
+        QTest::newRow("GET whole") << QByteArray("GET") << token + "}" << masked + u"}"_s;
+        QTest::newRow("GET cut") << QByteArray("GET") << token + ",\"x\":\"" + QByteArray(1000, 'a') + "\"}"
+                                 << then + QString(800 - then.size(), u'a') + u"..."_s;
+        QTest::newRow("POST cut") << QByteArray("POST") << token + ",\"x\":\"" + QByteArray(1000, 'a') + "\"}"
+                                  << then + QString(500 - then.size(), u'a');
+    }
     void cutAppliesToMaskedText()
     {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
         AccountEnv env;
-        const QByteArray body = "{\"token\":\"" + QByteArray(900, 't') + "\"}";
-        env.apiHost.answer(kFirstServers, {200, body, "application/json", {}});
+        const QString target = method == "GET" ? kFirstServers : u"/api/device_register"_s;
+        env.apiHost.answer(target, {200, body, "application/json", {}});
         ConsoleCapture console;
-        runTask(env.api.fetchServers());
-        QCOMPARE(console.starting(u"--- RAW SERVER API RESPONSE: 200"_s),
-                 QStringList{u"--- RAW SERVER API RESPONSE: 200 | {\"token\":\""_s + kCredentialMask + u"\"} ---"_s});
+        if (method == "GET")
+            runTask(env.api.fetchServers());
+        else
+            runTask(env.api.registerDevice());
+        const QString prefix = method == "GET" ? u"--- RAW SERVER API RESPONSE: 200 | "_s : u"--- RESPONSE 200 | "_s;
+        QCOMPARE(console.starting(prefix), QStringList{prefix + logged + u" ---"_s});
     }
 
     void noCredentialInAnyLine()

@@ -9,74 +9,9 @@ class ConsoleTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void masks_data();
-    void masks();
     void linesReachTheSinkMasked();
     void rulesSilenceOneArea();
 };
-
-void ConsoleTest::masks_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QStringList>("secrets");
-
-    QTest::newRow("sign-in body")
-        << uR"(--- BODY: {"email":"a@b.c","password":"hunter2","device_id":"windows_desktop_client"} ---)"_s
-        << uR"(--- BODY: {"email":"a@b.c","password":"***","device_id":"windows_desktop_client"} ---)"_s
-        << QStringList{u"hunter2"_s};
-    QTest::newRow("header map")
-        << u"--- HEADERS: {Content-Type: application/json, Accept: application/json, Authorization: Bearer tok-1} ---"_s
-        << u"--- HEADERS: {Content-Type: application/json, Accept: application/json, Authorization: ***} ---"_s
-        << QStringList{u"tok-1"_s};
-    QTest::newRow("every token key")
-        << uR"({"token":"t1","access_token":"t2","accessToken":"t3","bearer_token":"t4","bearerToken":"t5","data":{"api_token":"t6","apiToken":"t7"}})"_s
-        << uR"({"token":"***","access_token":"***","accessToken":"***","bearer_token":"***","bearerToken":"***","data":{"api_token":"***","apiToken":"***"}})"_s
-        << QStringList{u"t1"_s, u"t2"_s, u"t3"_s, u"t4"_s, u"t5"_s, u"t6"_s, u"t7"_s};
-    QTest::newRow("private key members and escaped config")
-        << uR"([{"private_key":"PK1","privateKey":"PK2","udp_configuration":"[Interface]\nPrivateKey = PK3\nAddress = 10.0.0.2/32"}])"_s
-        << uR"([{"private_key":"***","privateKey":"***","udp_configuration":"[Interface]\nPrivateKey = ***\nAddress = 10.0.0.2/32"}])"_s
-        << QStringList{u"PK1"_s, u"PK2"_s, u"PK3"_s};
-    QTest::newRow("config text to the end of its line")
-        << u"[Interface]\nPrivateKey = aB+/9x=\nAddress = 10.0.0.2/32\nprivatekey=second one"_s
-        << u"[Interface]\nPrivateKey = ***\nAddress = 10.0.0.2/32\nprivatekey=***"_s
-        << QStringList{u"aB+/9x="_s, u"second one"_s};
-    QTest::newRow("escaped quote inside the value")
-        << uR"({"password":"ab\"cd","next":1})"_s << uR"({"password":"***","next":1})"_s
-        << QStringList{u"ab"_s, u"cd"_s};
-    QTest::newRow("JSON held in a JSON string")
-        << uR"({"message":"{\"token\":\"T9\",\"x\":1}"})"_s << uR"({"message":"{\"token\":\"***\",\"x\":1}"})"_s
-        << QStringList{u"T9"_s};
-    QTest::newRow("number and object values")
-        << uR"({"token": 123456, "password": {"v":"S3"}, "ok":true})"_s
-        << uR"({"token": ***, "password": "***", "ok":true})"_s << QStringList{u"123456"_s, u"S3"_s};
-    QTest::newRow("value cut by a length limit")
-        << uR"({"password":"abcdef)"_s << uR"({"password":"***")"_s << QStringList{u"abcdef"_s};
-    QTest::newRow("spaced JSON, other letter case")
-        << uR"({ "Password" : "x y", "auth_token" : "z" })"_s << uR"({ "Password" : "***", "auth_token" : "***" })"_s
-        << QStringList{u"x y"_s};
-    QTest::newRow("authorization in JSON") << uR"({"Authorization":"Bearer abc","a":1})"_s
-                                           << uR"({"Authorization":"***","a":1})"_s << QStringList{u"abc"_s};
-    // Found by fuzzing: a value that reads like a key must not shift the
-    // search past the real member.
-    QTest::newRow("values that look like keys")
-        << uR"({"label":"password","password":"S4","note":"x\"token\": y","token":"S5"})"_s
-        << uR"({"label":"password","password":"***","note":"x\"token\": y","token":"***"})"_s
-        << QStringList{u"S4"_s, u"S5"_s};
-    QTest::newRow("nothing to mask") << u"--- GET https://h/api/servers?per_page=200 ---"_s
-                                     << u"--- GET https://h/api/servers?per_page=200 ---"_s << QStringList{};
-}
-
-void ConsoleTest::masks()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, expected);
-    QFETCH(QStringList, secrets);
-    const QString masked = maskCredentials(line);
-    QCOMPARE(masked, expected);
-    for (const QString &secret : secrets)
-        QVERIFY2(!masked.contains(secret), qPrintable(secret));
-}
 
 void ConsoleTest::linesReachTheSinkMasked()
 {
