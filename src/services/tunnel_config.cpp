@@ -1,11 +1,52 @@
 #include "tunnel_config.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace TunnelConfig {
+
+namespace {
+
+// The public resolvers added to a tunnel's DNS line.
+const QHostAddress kResolvers[] = {QHostAddress(u"1.1.1.1"_s), QHostAddress(u"8.8.8.8"_s)};
+
+// Those public resolvers that the peers' AllowedIPs route into the tunnel.
+// Any other would be reached in the clear: wg-quick makes the DNS line the
+// machine's resolvers, so every name lookup would leave outside the tunnel.
+QStringList resolversInsideTunnel(const QStringList &lines)
+{
+    QList<std::pair<QHostAddress, int>> allowed;
+    bool inPeer = false;
+    for (const QString &line : lines) {
+        const QString key = line.trimmed().toLower();
+        if (key.startsWith(u'[')) {
+            inPeer = key == u"[peer]";
+            continue;
+        }
+        const qsizetype equals = key.indexOf(u'=');
+        if (!inPeer || equals < 0 || key.left(equals).trimmed() != u"allowedips")
+            continue;
+        for (const QString &prefix : line.mid(line.indexOf(u'=') + 1).split(u',', Qt::SkipEmptyParts)) {
+            const auto subnet = QHostAddress::parseSubnet(prefix.section(u'#', 0, 0).trimmed());
+            if (!subnet.first.isNull())
+                allowed.append(subnet);
+        }
+    }
+    QStringList inside;
+    for (const QHostAddress &resolver : kResolvers) {
+        if (std::any_of(allowed.cbegin(), allowed.cend(),
+                        [&resolver](const auto &subnet) { return resolver.isInSubnet(subnet); }))
+            inside.append(resolver.toString());
+    }
+    return inside;
+}
+
+} // namespace
 
 QString _optimizeConfig(const QString &text)
 {
@@ -14,6 +55,7 @@ QString _optimizeConfig(const QString &text)
         if (lines[i].endsWith(u'\r'))
             lines[i].chop(1);
     }
+    const QString resolvers = resolversInsideTunnel(lines).join(u", "_s);
 
     QStringList out;
     qsizetype header = -1; // output position of the open interface section's header
@@ -22,8 +64,8 @@ QString _optimizeConfig(const QString &text)
 
     const auto closeSection = [&] {
         qsizetype at = header + 1;
-        if (!dnsSeen)
-            out.insert(at++, u"DNS = 1.1.1.1, 8.8.8.8"_s);
+        if (!dnsSeen && !resolvers.isEmpty())
+            out.insert(at++, u"DNS = "_s + resolvers);
         if (!mtuSeen)
             out.insert(at, u"MTU = 1360"_s);
         header = -1;
@@ -41,8 +83,8 @@ QString _optimizeConfig(const QString &text)
             if (key.startsWith(u"dns")) {
                 dnsSeen = true;
                 const qsizetype equals = trimmed.indexOf(u'=');
-                if (equals >= 0) {
-                    out.append(u"DNS = "_s + trimmed.mid(equals + 1).trimmed() + u", 1.1.1.1, 8.8.8.8"_s);
+                if (equals >= 0 && !resolvers.isEmpty()) {
+                    out.append(u"DNS = "_s + trimmed.mid(equals + 1).trimmed() + u", "_s + resolvers);
                     continue;
                 }
             }

@@ -7,7 +7,9 @@
 // by the tunnel service, the platform tunnels, the tests and the fuzzers.
 namespace TunnelConfig {
 
-// Adds the DNS and MTU lines to the first interface section.
+// Adds the DNS and MTU lines to the first interface section. The public
+// resolvers go into the DNS line only where the tunnel carries them (the
+// peers' AllowedIPs cover them); otherwise the DNS line stays as it is.
 QString _optimizeConfig(const QString &text);
 
 // Why a configuration must not be handed to wg-quick, or an empty text when it

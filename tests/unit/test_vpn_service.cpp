@@ -91,32 +91,50 @@ void VpnServiceTest::optimizesConfig_data()
         << u"[Interface]\nPrivateKey = k\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = p\nEndpoint = e:1\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25"_s
         << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = p\nEndpoint = e:1\nAllowedIPs = 0.0.0.0/0, ::/0\nPersistentKeepalive = 25"_s;
     QTest::newRow("DNS extended in place")
-        << u"[Interface]\nPrivateKey = k\nDNS = 10.8.0.1\n[Peer]\nPublicKey = p"_s
-        << u"[Interface]\nMTU = 1360\nPrivateKey = k\nDNS = 10.8.0.1, 1.1.1.1, 8.8.8.8\n[Peer]\nPublicKey = p"_s;
+        << u"[Interface]\nPrivateKey = k\nDNS = 10.8.0.1\n[Peer]\nPublicKey = p\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+        << u"[Interface]\nMTU = 1360\nPrivateKey = k\nDNS = 10.8.0.1, 1.1.1.1, 8.8.8.8\n[Peer]\nPublicKey = p\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("DNS not de-duplicated, key in any case")
-        << u"[Interface]\ndns=1.1.1.1"_s << u"[Interface]\nMTU = 1360\nDNS = 1.1.1.1, 1.1.1.1, 8.8.8.8"_s;
-    QTest::newRow("existing MTU kept") << u"[Interface]\nMTU = 1420\nPrivateKey = k"_s
-                                       << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1420\nPrivateKey = k"_s;
+        << u"[Interface]\ndns=1.1.1.1\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s << u"[Interface]\nMTU = 1360\nDNS = 1.1.1.1, 1.1.1.1, 8.8.8.8\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
+    QTest::newRow("existing MTU kept") << u"[Interface]\nMTU = 1420\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+                                       << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1420\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("dns line without equals counts and stays")
         << u"[Interface]\nDNSfromDhcp\nPrivateKey = k"_s << u"[Interface]\nMTU = 1360\nDNSfromDhcp\nPrivateKey = k"_s;
     QTest::newRow("no header, CRLF pairs become LF, lone CR stays")
         << u"[Peer]\r\nPublicKey = p\r\nNote = a\rb\r\nEndpoint = e:1\r"_s
         << u"[Peer]\nPublicKey = p\nNote = a\rb\nEndpoint = e:1\r"_s;
     QTest::newRow("interface section at the end")
-        << u"[Interface]\nPrivateKey = k"_s << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k"_s;
+        << u"[Interface]\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("second interface section gets nothing inserted")
-        << u"[Interface]\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9\nAddress = 10.1.0.2/32"_s
-        << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9, 1.1.1.1, 8.8.8.8\nAddress = 10.1.0.2/32"_s;
+        << u"[Interface]\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9\nAddress = 10.1.0.2/32\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+        << u"[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\n[Peer]\nPublicKey = p\n[Interface]\nDNS = 9.9.9.9, 1.1.1.1, 8.8.8.8\nAddress = 10.1.0.2/32\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("repeated header moves the insertion point")
-        << u"[Interface]\nA = 1\n[Interface]\nB = 2"_s
-        << u"[Interface]\nA = 1\n[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nB = 2"_s;
+        << u"[Interface]\nA = 1\n[Interface]\nB = 2\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+        << u"[Interface]\nA = 1\n[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nB = 2\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("indentation kept, header and DNS line trimmed")
-        << u"  [interface]  \n  PrivateKey = k\n\t# comment\n   DNS = 10.0.0.1  \n\n[Peer]\n  PublicKey = p"_s
-        << u"[interface]\nMTU = 1360\n  PrivateKey = k\n\t# comment\nDNS = 10.0.0.1, 1.1.1.1, 8.8.8.8\n\n[Peer]\n  PublicKey = p"_s;
+        << u"  [interface]  \n  PrivateKey = k\n\t# comment\n   DNS = 10.0.0.1  \n\n[Peer]\n  PublicKey = p\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+        << u"[interface]\nMTU = 1360\n  PrivateKey = k\n\t# comment\nDNS = 10.0.0.1, 1.1.1.1, 8.8.8.8\n\n[Peer]\n  PublicKey = p\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("peer section before the interface")
-        << u"[Peer]\nPublicKey = p\n[Interface]\nPrivateKey = k"_s
-        << u"[Peer]\nPublicKey = p\n[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k"_s;
+        << u"[Peer]\nPublicKey = p\n[Interface]\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s
+        << u"[Peer]\nPublicKey = p\n[Interface]\nDNS = 1.1.1.1, 8.8.8.8\nMTU = 1360\nPrivateKey = k\n[Peer]\nAllowedIPs = 0.0.0.0/0"_s;
     QTest::newRow("empty") << QString() << QString();
+    // The public resolvers only where the tunnel carries them.
+    QTest::newRow("split tunnel keeps its DNS line")
+        << u"[Interface]\nDNS = 10.201.77.1\n[Peer]\nAllowedIPs = 10.201.77.0/24"_s
+        << u"[Interface]\nMTU = 1360\nDNS = 10.201.77.1\n[Peer]\nAllowedIPs = 10.201.77.0/24"_s;
+    QTest::newRow("split tunnel without DNS gets none")
+        << u"[Interface]\nPrivateKey = k\n[Peer]\nAllowedIPs = 10.0.0.0/8, fd00::/8"_s
+        << u"[Interface]\nMTU = 1360\nPrivateKey = k\n[Peer]\nAllowedIPs = 10.0.0.0/8, fd00::/8"_s;
+    QTest::newRow("only the covered resolver")
+        << u"[Interface]\nPrivateKey = k\n[Peer]\nAllowedIPs = 1.1.1.0/24 # cloud"_s
+        << u"[Interface]\nDNS = 1.1.1.1\nMTU = 1360\nPrivateKey = k\n[Peer]\nAllowedIPs = 1.1.1.0/24 # cloud"_s;
+    QTest::newRow("two halves cover the whole address space")
+        << u"[Interface]\nDNS = 10.8.0.1\n[Peer]\nallowedips=0.0.0.0/1,128.0.0.0/1"_s
+        << u"[Interface]\nMTU = 1360\nDNS = 10.8.0.1, 1.1.1.1, 8.8.8.8\n[Peer]\nallowedips=0.0.0.0/1,128.0.0.0/1"_s;
+    QTest::newRow("IPv6 only carries no IPv4 resolver")
+        << u"[Interface]\nPrivateKey = k\n[Peer]\nAllowedIPs = ::/0"_s
+        << u"[Interface]\nMTU = 1360\nPrivateKey = k\n[Peer]\nAllowedIPs = ::/0"_s;
+    QTest::newRow("no peer routes nothing")
+        << u"[Interface]\nPrivateKey = k"_s << u"[Interface]\nMTU = 1360\nPrivateKey = k"_s;
 }
 
 void VpnServiceTest::optimizesConfig()
