@@ -3,6 +3,7 @@
 #include "console.h"
 #include "vpn_service.h"
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,9 +36,14 @@ void VpnProvider::init()
 {
     // Started, not awaited: the service lives as long as the program.
     initService(&m_vpnService);
-    if (!m_stageSubscription)
+    if (!m_stageSubscription) {
         m_stageSubscription =
             QObject::connect(&m_vpnService, &VpnService::stageStream, this, &VpnProvider::_onStageEvent);
+        // A tunnel that outlived the window: its time counts from when it
+        // came up, not from this start.
+        QObject::connect(&m_vpnService, &VpnService::liveTunnelFound, this,
+                         [this](QDateTime since) { m_liveTunnelSince = since; });
+    }
 }
 
 QCoro::Task<> VpnProvider::connect(ServerModel server)
@@ -107,7 +113,10 @@ void VpnProvider::_syncTimer(VpnStage stage)
 {
     switch (stage) {
     case VpnStage::connected:
-        m_elapsed = 0;
+        m_elapsed = m_liveTunnelSince.isValid()
+            ? int(std::max<qint64>(0, m_liveTunnelSince.secsTo(QDateTime::currentDateTimeUtc())))
+            : 0;
+        m_liveTunnelSince = {};
         m_timer.start();
         break;
     case VpnStage::disconnected:
@@ -115,6 +124,7 @@ void VpnProvider::_syncTimer(VpnStage stage)
     case VpnStage::exiting:
         m_timer.stop();
         m_elapsed = 0;
+        m_liveTunnelSince = {};
         break;
     case VpnStage::connecting:
     case VpnStage::authenticating:

@@ -4,6 +4,7 @@
 #include "vpn_stage.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -52,6 +53,8 @@ private:
     VpnService &m_vpnService;
     QMetaObject::Connection m_stageSubscription;
     QTimer m_timer;
+    // When a tunnel found up at start came up; used by its first connected.
+    QDateTime m_liveTunnelSince;
     VpnStage m_stage = VpnStage::disconnected;
     int m_elapsed = 0;
     bool m_isBusy = false;

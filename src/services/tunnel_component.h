@@ -3,6 +3,7 @@
 #include "message_exception.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -48,4 +49,8 @@ public:
 
 Q_SIGNALS:
     void stageReported(TunnelComponent::Stage stage);
+    // At initialisation: a tunnel of this interface is already up (left by an
+    // earlier run, or run by a service), and came up at `since`, as far as the
+    // platform can tell. Its stage reports follow.
+    void liveTunnelFound(QDateTime since);
 };

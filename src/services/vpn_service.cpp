@@ -43,6 +43,10 @@ QCoro::Task<> VpnService::init()
     m_initialized = true;
     try {
         co_await m_component->initialize(kInterfaceName);
+        QObject::connect(m_component.get(), &TunnelComponent::liveTunnelFound, this, [this](QDateTime since) {
+            QMetaObject::invokeMethod(
+                this, [this, since] { Q_EMIT liveTunnelFound(since); }, Qt::QueuedConnection);
+        });
         QObject::connect(m_component.get(), &TunnelComponent::stageReported, this,
                          [this](TunnelComponent::Stage stage) { _emit(VpnStages::_mapStage(stage)); });
         qCDebug(lcTunnel).noquote() << u"--- WireGuard initialized successfully ---"_s;

@@ -34,6 +34,9 @@ public:
 Q_SIGNALS:
     // The stage channel.
     void stageStream(VpnStages::VpnStage stage);
+    // Delivered like the stages, ahead of the found tunnel's stages: it came
+    // up at `since`.
+    void liveTunnelFound(QDateTime since);
 
 private:
     // Puts one value on the stage channel; listeners get it queued, after the

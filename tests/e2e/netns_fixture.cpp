@@ -188,6 +188,9 @@ QProcessEnvironment NetnsFixture::testEnvironment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"KORVI_E2E_CLIENT_KEY"_s, m_clientPrivate);
     env.insert(u"KORVI_E2E_PEER_PUBLIC_KEY"_s, m_peerPublic);
+    // `ip netns exec` runs the peer in its own process: stopping it silences
+    // the peer.
+    env.insert(u"KORVI_E2E_PEER_PID"_s, QString::number(m_peer->processId()));
     return env;
 }
 

@@ -26,7 +26,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -115,7 +118,8 @@ private Q_SLOTS:
     void cleanup();
 
     void connectsCarriesTrafficAndDisconnects();
-    void staleHandshakeReportsReconnecting();
+    void idleTunnelWithoutKeepaliveStaysConnected();
+    void silentPeerUnderTrafficReconnectsAndRecovers();
     void silentPeerStaysConnecting();
     void refusesHookKeysWithoutRunningAnything_data();
     void refusesHookKeysWithoutRunningAnything();
@@ -125,7 +129,8 @@ private Q_SLOTS:
     void vanishedInterfaceReportsDisconnected();
 
 private:
-    QString config(const QString &endpoint, const QString &allowedIps, const QString &extra = {}) const;
+    QString config(const QString &endpoint, const QString &allowedIps, const QString &extra = {},
+                   bool keepalive = true) const;
     WgQuickTunnel::Options options() const;
 
     QString m_clientKey;
@@ -154,11 +159,12 @@ void E2eTunnelTest::cleanup()
     m_home.reset();
 }
 
-QString E2eTunnelTest::config(const QString &endpoint, const QString &allowedIps, const QString &extra) const
+QString E2eTunnelTest::config(const QString &endpoint, const QString &allowedIps, const QString &extra,
+                              bool keepalive) const
 {
     return u"[Interface]\nPrivateKey = "_s + m_clientKey + u"\nAddress = 10.123.0.2/32\nDNS = "_s + kPeerTunnelAddress
         + u"\n"_s + extra + u"\n[Peer]\nPublicKey = "_s + m_peerKey + u"\nEndpoint = "_s + endpoint
-        + u"\nAllowedIPs = "_s + allowedIps + u"\nPersistentKeepalive = 25"_s;
+        + u"\nAllowedIPs = "_s + allowedIps + (keepalive ? u"\nPersistentKeepalive = 25"_s : QString());
 }
 
 WgQuickTunnel::Options E2eTunnelTest::options() const
@@ -213,17 +219,54 @@ void E2eTunnelTest::connectsCarriesTrafficAndDisconnects()
     QTRY_COMPARE(stagesOf(client.stages).last(), VpnStage::disconnected);
 }
 
-void E2eTunnelTest::staleHandshakeReportsReconnecting()
+void E2eTunnelTest::idleTunnelWithoutKeepaliveStaysConnected()
 {
     WgQuickTunnel::Options shortLived = options();
-    shortLived.staleHandshake = 3s;
+    shortLived.staleHandshake = 2s;
     Client client(shortLived);
 
-    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)))));
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s, {}, false)))));
+    // Without keepalives the first packet makes the handshake.
+    QUdpSocket first;
+    first.writeDatagram("hello", QHostAddress(kPeerTunnelAddress), 9);
     QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 30000);
-    // No new handshake is due for two minutes, so the last one goes stale.
-    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::reconnect, 30000);
+    // No traffic, no keepalive: the handshake goes stale, nothing is wrong.
+    QTest::qWait(6000);
+    QVERIFY(QDateTime::currentSecsSinceEpoch() - latestHandshake() > 2);
+    QCOMPARE(client.provider.stage(), VpnStage::connected);
+    QVERIFY(!stagesOf(client.stages).contains(VpnStage::reconnect));
+
+    QVERIFY(!run(client.provider.disconnect()));
+    QVERIFY(!interfaceUp());
+}
+
+void E2eTunnelTest::silentPeerUnderTrafficReconnectsAndRecovers()
+{
+    WgQuickTunnel::Options shortLived = options();
+    shortLived.staleHandshake = 2s;
+    Client client(shortLived);
+    QVERIFY(!run(client.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s, {}, false)))));
+
+    // Datagrams into the tunnel; a live peer answers each with an ICMP error.
+    QUdpSocket traffic;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, &traffic,
+                     [&traffic] { traffic.writeDatagram("ping", QHostAddress(kPeerTunnelAddress), 9); });
+    sender.start(100);
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 30000);
+
+    const pid_t peer = qEnvironmentVariable("KORVI_E2E_PEER_PID").toInt();
+    QVERIFY(peer > 0);
+    QVERIFY(::kill(peer, SIGSTOP) == 0);
+    auto resume = qScopeGuard([peer] { ::kill(peer, SIGCONT); });
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::reconnect, 20000);
+    // The count goes on through the outage.
     QVERIFY(client.provider.elapsed() > 0);
+
+    resume.dismiss();
+    QVERIFY(::kill(peer, SIGCONT) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(client.provider.stage(), VpnStage::connected, 40000);
+    sender.stop();
 
     QVERIFY(!run(client.provider.disconnect()));
     QVERIFY(!interfaceUp());
@@ -314,11 +357,17 @@ void E2eTunnelTest::takesOverATunnelLeftUp()
         Client earlier(options());
         QVERIFY(!run(earlier.provider.connect(serverWithConfig(config(kPeerEndpoint, u"10.123.0.0/24"_s)))));
         QTRY_COMPARE_WITH_TIMEOUT(earlier.provider.stage(), VpnStage::connected, 30000);
+        // The window goes away without stopping the tunnel.
     }
     QVERIFY(interfaceUp());
+    QTest::qWait(3000);
 
+    // A new window sees the live tunnel and the time since it came up.
     Client later(options());
     QTRY_COMPARE_WITH_TIMEOUT(later.provider.stage(), VpnStage::connected, 30000);
+    QVERIFY2(later.provider.elapsed() >= 3, qPrintable(QString::number(later.provider.elapsed())));
+    QCOMPARE(stagesOf(later.stages).first(), VpnStage::connecting);
+    // The button now disconnects.
     QVERIFY(!run(later.provider.disconnect()));
     QVERIFY(!interfaceUp());
     QVERIFY(!QFile::exists(m_home->filePath(u"run/rozizar.conf"_s)));
@@ -365,7 +414,7 @@ int supervise(int argc, char **argv)
                     "WireGuard interfaces. Run them as root (CI does).\n");
         return kSkipped;
     }
-    return runInClientNamespace(argc, argv, std::chrono::seconds(150));
+    return runInClientNamespace(argc, argv, std::chrono::seconds(270));
 }
 
 } // namespace

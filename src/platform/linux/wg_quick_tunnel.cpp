@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QProcess>
@@ -95,6 +96,25 @@ qint64 latestHandshake(const QString &output)
     return latest;
 }
 
+// Bytes received and sent by all peers, from `wg show <interface> transfer`
+// output (public key, tab, received, tab, sent).
+std::optional<WgQuickTunnel::Transfer> transferTotals(const QString &output)
+{
+    WgQuickTunnel::Transfer totals;
+    bool any = false;
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() != 3)
+            continue;
+        totals.received += fields[1].trimmed().toULongLong();
+        totals.sent += fields[2].trimmed().toULongLong();
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return totals;
+}
+
 } // namespace
 
 bool canManageInterfaces()
@@ -134,11 +154,20 @@ QCoro::Task<> WgQuickTunnel::initialize(QString interfaceName)
     m_interface = interfaceName;
 
     // A tunnel left up by an earlier run of this program is taken over, so its
-    // state shows and it can be stopped.
+    // state shows and it can be stopped. It came up when its configuration
+    // was written. The reports are queued: whoever initialises subscribes
+    // right after this returns.
     if (QFile::exists(configPath()) && interfaceExists(m_interface)) {
         m_up = true;
-        m_reported = Stage::connecting;
-        startPolling();
+        const QDateTime since = QFileInfo(configPath()).lastModified().toUTC();
+        QMetaObject::invokeMethod(
+            this,
+            [this, since] {
+                Q_EMIT liveTunnelFound(since);
+                report(Stage::connecting);
+                startPolling();
+            },
+            Qt::QueuedConnection);
     }
     co_return;
 }
@@ -194,6 +223,7 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
         throw TunnelError(u"wg-quick up failed: "_s + tail(result.output));
     }
     m_up = true;
+    m_lastAnswered.reset();
     startPolling();
 }
 
@@ -266,22 +296,43 @@ QCoro::Task<> WgQuickTunnel::poll()
     }
     QPointer self(this);
     m_polling = true;
-    const QStringList show{u"show"_s, m_interface, u"latest-handshakes"_s};
-    const CommandResult result = co_await runCommand(u"wg"_s, show, m_options.commandTimeout);
+    const QStringList handshakesQuery{u"show"_s, m_interface, u"latest-handshakes"_s};
+    const CommandResult handshakes = co_await runCommand(u"wg"_s, handshakesQuery, m_options.commandTimeout);
+    if (!self)
+        co_return;
+    const QStringList transferQuery{u"show"_s, m_interface, u"transfer"_s};
+    const CommandResult transfer = co_await runCommand(u"wg"_s, transferQuery, m_options.commandTimeout);
     if (!self)
         co_return;
     m_polling = false;
     // A failed query, a start or stop that took over, or no handshake yet:
     // nothing new to report.
-    const qint64 latest = result.ok ? latestHandshake(result.output) : 0;
+    const qint64 latest = handshakes.ok ? latestHandshake(handshakes.output) : 0;
     if (m_pollTimer.interval() != m_options.pollInterval.count() && (latest != 0 || m_fastPollUntil.hasExpired()))
         m_pollTimer.setInterval(m_options.pollInterval);
     if (!m_up || m_operationRunning || latest == 0)
         co_return;
-    const qint64 age = QDateTime::currentSecsSinceEpoch() - latest;
-    const Stage stage = age <= m_options.staleHandshake.count() ? Stage::connected : Stage::reconnecting;
+    const Stage stage = stageFor(QDateTime::currentSecsSinceEpoch() - latest,
+                                 transfer.ok ? transferTotals(transfer.output) : std::nullopt);
     if (stage != m_reported)
         report(stage);
+}
+
+// A tunnel without keepalives makes no handshake while idle, so an old
+// handshake alone says nothing. The peer has stopped answering when the
+// handshake is stale and data has gone out since it last answered, with
+// nothing coming back.
+TunnelComponent::Stage WgQuickTunnel::stageFor(qint64 handshakeAge, std::optional<Transfer> transfer)
+{
+    if (handshakeAge <= m_options.staleHandshake.count() || !transfer) {
+        m_lastAnswered = transfer;
+        return Stage::connected;
+    }
+    if (!m_lastAnswered || transfer->received > m_lastAnswered->received) {
+        m_lastAnswered = transfer;
+        return Stage::connected;
+    }
+    return transfer->sent > m_lastAnswered->sent ? Stage::reconnecting : Stage::connected;
 }
 
 void WgQuickTunnel::writeConfig(const QString &config)

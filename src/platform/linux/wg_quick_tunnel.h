@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 // True when the process may create and configure network interfaces. wg-quick
 // re-runs itself through sudo unless it is started as root, so only root counts.
@@ -19,10 +20,13 @@ bool canManageInterfaces();
 // with the state read from `wg show` once a second.
 //
 // Stage reports: start reports denied (no root) or preparing, then connecting
-// before `wg-quick up`; connected once `wg show` reports a handshake no older
-// than the stale limit; reconnecting when the latest handshake grows older;
-// disconnected when the interface vanishes or a start fails after preparing.
-// stop reports disconnecting, then disconnected once `wg-quick down` is done.
+// before `wg-quick up`; connected once `wg show` reports a handshake;
+// reconnecting when the latest handshake is older than the stale limit and
+// data has been sent since the peer last answered; disconnected when the
+// interface vanishes or a start fails after preparing. stop reports
+// disconnecting, then disconnected once `wg-quick down` is done. A tunnel of
+// the interface found up at initialisation is taken over: liveTunnelFound,
+// connecting, then what `wg show` tells.
 class WgQuickTunnel : public TunnelComponent
 {
     Q_OBJECT
@@ -39,7 +43,8 @@ public:
         // the normal interval after a while.
         std::chrono::milliseconds firstHandshakePollInterval{100};
         std::chrono::milliseconds firstHandshakeFastPollFor{5000};
-        // WireGuard rejects a session after 180 s without a new handshake.
+        // WireGuard rejects a session after 180 s without a new handshake;
+        // a tunnel that carries traffic makes a new one every two minutes.
         std::chrono::seconds staleHandshake{180};
         std::chrono::milliseconds commandTimeout{60000};
     };
@@ -57,6 +62,12 @@ public:
     // Where the configuration file of the interface is written.
     QString configPath() const;
 
+    // Bytes of all peers, as `wg show` counts them.
+    struct Transfer {
+        quint64 received = 0;
+        quint64 sent = 0;
+    };
+
 Q_SIGNALS:
     // Internal: a start or stop has finished, so a waiting one may go on.
     void operationFinished();
@@ -71,6 +82,7 @@ private:
     void removeConfig();
     void report(Stage stage);
     void startPolling();
+    Stage stageFor(qint64 handshakeAge, std::optional<Transfer> transfer);
 
     Options m_options;
     QString m_interface;
@@ -80,4 +92,6 @@ private:
     bool m_polling = false;
     QDeadlineTimer m_fastPollUntil;
     Stage m_reported = Stage::disconnected;
+    // The counters when the peer was last known to answer.
+    std::optional<Transfer> m_lastAnswered;
 };
