@@ -99,6 +99,10 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
         co_return;
     }
     const ServerModel server = *servers->selectedServer();
+    if (server.demo) {
+        _showError(VpnException::demoServer().message());
+        co_return;
+    }
     if (!VpnService::hasConfig(server)) {
         _showError(VpnException::noConfig().message());
         co_return;

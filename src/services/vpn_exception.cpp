@@ -27,6 +27,13 @@ VpnException VpnException::noConfig()
     return {Kind::noConfig, QCoreApplication::translate("VpnService", "Real config not found from server.")};
 }
 
+VpnException VpnException::demoServer()
+{
+    return {Kind::demoServer,
+            QCoreApplication::translate("VpnService", "Demo servers are for preview only. Real servers appear "
+                                                      "once the server list can be loaded.")};
+}
+
 VpnException VpnException::fromStartFailure(const QString &cause)
 {
     const QString lower = cause.toLower();

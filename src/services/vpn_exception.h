@@ -11,6 +11,7 @@ public:
         adminRequired, // the tunnel needs rights the program does not have
         network,       // the connection could not be started
         noConfig,      // the server yields no configuration
+        demoServer,    // a demonstration record, never connected
         other,
     };
 
@@ -20,6 +21,7 @@ public:
 
     // "Real config not found from server."
     static VpnException noConfig();
+    static VpnException demoServer();
     // A failed start, classified by the cause's text: the tunnel component's
     // failures carry no type of their own.
     static VpnException fromStartFailure(const QString &cause);

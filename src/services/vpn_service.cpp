@@ -59,6 +59,10 @@ QCoro::Task<> VpnService::init()
 
 QCoro::Task<> VpnService::connect(ServerModel server)
 {
+    // Their keys are placeholders: a tunnel to them would route all traffic
+    // into a peer that does not exist.
+    if (server.demo)
+        throw VpnException::demoServer();
     const QString config = server.wireGuardConfig().trimmed();
     // The console's mask replaces the PrivateKey value.
     qCDebug(lcTunnel).noquote() << (u"SERVER CONFIG: "_s + config);

@@ -8,6 +8,7 @@
 // reports the tests as skipped. With --echo-server it is the TCP listener on
 // the peer's tunnel address.
 
+#include "console.h"
 #include "netns_fixture.h"
 #include "test_vpn_helpers.h"
 #include "vpn_provider.h"
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void refusesHookKeysWithoutRunningAnything_data();
     void refusesHookKeysWithoutRunningAnything();
     void withoutRootAccessIsDenied();
+    void toolFailureIsOneShortSentence();
     void disconnectDuringStartWaitsForIt();
     void takesOverATunnelLeftUp();
     void vanishedInterfaceReportsDisconnected();
@@ -334,6 +336,30 @@ void E2eTunnelTest::withoutRootAccessIsDenied()
     QTRY_VERIFY(client.stages.count() >= 3);
     QCOMPARE(stagesOf(client.stages),
              (QList<VpnStage>{VpnStage::connecting, VpnStage::disconnected, VpnStage::disconnected}));
+}
+
+void E2eTunnelTest::toolFailureIsOneShortSentence()
+{
+    // A key of the right form for the check but not for wg: wg-quick itself
+    // refuses it and echoes it back.
+    const QString badKey = u"Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone="_s;
+    QString text = config(kPeerEndpoint, u"10.123.0.0/24"_s);
+    text.replace(m_clientKey, badKey);
+    Client client(options());
+    QStringList lines;
+    ScopedConsoleSink console([&lines](const QString &line) { lines << line; });
+
+    const auto failure = run(client.provider.connect(serverWithConfig(text)));
+    QCOMPARE(vpnMessage(failure),
+             u"Failed to start VPN: wg-quick could not bring the tunnel up: Key is not the correct length or format."_s);
+    QCOMPARE(client.provider.errorMessage(), vpnMessage(failure));
+    QVERIFY(!interfaceUp());
+    // The whole output is on the console, the key masked.
+    const QStringList tool = lines.filter(u"wg-quick up failed"_s);
+    QCOMPARE(tool.size(), 1);
+    QVERIFY2(tool.first().contains(u"[#] ip link add"_s), qPrintable(tool.first()));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(!line.contains(u"dummysecret"_s), qPrintable(line));
 }
 
 void E2eTunnelTest::disconnectDuringStartWaitsForIt()

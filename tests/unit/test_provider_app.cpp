@@ -1,6 +1,5 @@
 #include "account_env.h"
 #include "auth_provider.h"
-#include "demo_servers.h"
 #include "provider_app.h"
 #include "server_provider.h"
 #include "simulated_tunnel.h"
@@ -99,7 +98,10 @@ private Q_SLOTS:
         signIn();
         const auto app = build();
         QTRY_VERIFY(!app->servers->isLoading());
-        runTask(app->vpnProvider->connect(DemoServers::_buildDummyServers().first()));
+        ServerModel server;
+        server.id = u"de-1"_s;
+        server.config = u"[Interface]\nPrivateKey = k\n[Peer]\nPublicKey = p\nAllowedIPs = 0.0.0.0/0"_s;
+        runTask(app->vpnProvider->connect(server));
         QTRY_COMPARE(app->vpnProvider->stage(), VpnStage::connected);
         const auto before = serverRequests();
 

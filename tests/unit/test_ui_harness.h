@@ -12,8 +12,12 @@
 
 // The real state holders, as the program wires them, over a scripted tunnel
 // and a local HTTPS panel, offered to the view-models like the app does.
-// Server list requests get 404, so the catalogue holds the demonstration
-// servers once the start-up load has ended.
+// The panel lists three servers (kUiServers); answer the list with 404 for the
+// demonstration servers instead.
+// What the harness's panel lists; the private key of their configurations.
+extern const QByteArray kUiServers;
+extern const QString kUiServerPrivateKey;
+
 class UiHarness
 {
 public:

@@ -35,7 +35,6 @@ Q_DECLARE_METATYPE(VpnStage)
 namespace {
 
 const QByteArray kTokenReply = R"({"token":"issued-token"})";
-const QString kDummyPrivateKey = u"Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone="_s;
 
 // What the home screen asked for after one press.
 struct Outcome {
@@ -133,7 +132,7 @@ void UiViewModelsTest::connectDecision_data()
     for (VpnStage stage : {VpnStage::connected, VpnStage::connecting, VpnStage::authenticating, VpnStage::reconnect}) {
         const QString name = stageName(stage);
         QTest::addRow("%s, signed out: disconnects", qPrintable(name)) << stage << false << u"none"_s << u"stop"_s;
-        QTest::addRow("%s, signed in: disconnects", qPrintable(name)) << stage << true << u"demo"_s << u"stop"_s;
+        QTest::addRow("%s, signed in: disconnects", qPrintable(name)) << stage << true << u"listed"_s << u"stop"_s;
     }
     for (VpnStage stage :
          {VpnStage::disconnected, VpnStage::disconnecting, VpnStage::noConnection, VpnStage::exiting}) {
@@ -141,12 +140,15 @@ void UiViewModelsTest::connectDecision_data()
         QTest::addRow("%s, signed out, no server: login dialog", qPrintable(name))
             << stage << false << u"none"_s << u"login"_s;
         QTest::addRow("%s, signed out, server: login dialog", qPrintable(name))
-            << stage << false << u"demo"_s << u"login"_s;
+            << stage << false << u"listed"_s << u"login"_s;
         QTest::addRow("%s, signed in, no server", qPrintable(name))
             << stage << true << u"none"_s << u"Please select a server first."_s;
         QTest::addRow("%s, signed in, empty config", qPrintable(name))
             << stage << true << u"empty"_s << u"Real config not found from server."_s;
-        QTest::addRow("%s, signed in, server: connects", qPrintable(name)) << stage << true << u"demo"_s << u"start"_s;
+        QTest::addRow("%s, signed in, server: connects", qPrintable(name)) << stage << true << u"listed"_s << u"start"_s;
+        QTest::addRow("%s, signed in, demonstration server: never connected", qPrintable(name))
+            << stage << true << u"demo"_s
+            << u"Demo servers are for preview only. Real servers appear once the server list can be loaded."_s;
     }
 }
 
@@ -163,6 +165,11 @@ void UiViewModelsTest::connectDecision()
         for (const QString &target : {u"/api/servers?per_page=200"_s})
             ui.server.answer(target, FixtureReply{401, R"({"message":"Unauthenticated."})"});
         QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired(); }, 20000));
+    } else if (server == u"demo"_s) {
+        // The list cannot be had: demonstration servers stand in.
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{404, {}});
+        QCoro::waitFor(ui.app->servers->loadServers());
+        QVERIFY(ui.app->servers->selectedServer()->demo);
     } else {
         QVERIFY(ui.settle());
     }
@@ -261,7 +268,7 @@ void UiViewModelsTest::connectLogsConfigWithoutPrivateKey()
     QVERIFY(!configLines.isEmpty());
     QVERIFY(configLines.first().contains(u"PrivateKey = "_s + kCredentialMask));
     for (const QString &line : std::as_const(lines))
-        QVERIFY2(!line.contains(kDummyPrivateKey), qPrintable(line));
+        QVERIFY2(!line.contains(kUiServerPrivateKey), qPrintable(line));
 }
 
 void UiViewModelsTest::connectFailureAfterViewGoneShowsNothing()

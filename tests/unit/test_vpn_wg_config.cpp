@@ -32,6 +32,8 @@ private Q_SLOTS:
     void rejectsInvalidInterfaceNames_data();
     void rejectsInvalidInterfaceNames();
     void keepsItsFolderPrivate();
+    void failureCause_data();
+    void failureCause();
 };
 
 void WgConfigTest::accepts_data()
@@ -134,6 +136,40 @@ void WgConfigTest::keepsItsFolderPrivate()
     QVERIFY(QFile::link(home.path(), link));
     WgQuickTunnel linked({link});
     QVERIFY(run(linked.initialize(u"rozizar"_s)));
+}
+
+void WgConfigTest::failureCause_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("refused key, its value left out")
+        << u"[#] ip link add rozizar type wireguard\n[#] wg setconf rozizar /dev/fd/63\n"
+           u"Key is not the correct length or format: `Rk2vNq8TzHwYc4LmPd7SbJ0+dummysecret+notrealone='\n"
+           u"Configuration parsing error\n[#] ip link delete dev rozizar"_s
+        << u"Key is not the correct length or format."_s;
+    QTest::newRow("userspace warning box first")
+        << u"[#] ip link add rozizar type wireguard\nRTNETLINK answers: Not supported\n"
+           u"┌──────────────────────────────────────────────────┐\n│ Running wireguard-go is not required │\n"
+           u"└──────────────────────────────────────────────────┘\n"_s
+        << u"RTNETLINK answers: Not supported."_s;
+    QTest::newRow("box before the cause")
+        << u"┌───┐\n│ WARNING │\n└───┘\n[#] resolvconf -a rozizar\nresolvconf: command not found"_s
+        << u"resolvconf: command not found."_s;
+    QTest::newRow("recovered failure before the cause")
+        << u"[#] ip link add rozizar type wireguard\nError: Unknown device type.\n"
+           u"[!] Missing WireGuard kernel module. Falling back to slow userspace implementation.\n"
+           u"[#] wireguard-go rozizar\n┌───┐\n│ WARNING │\n└───┘\n[#] wg setconf rozizar /dev/fd/63\n"
+           u"Key is not the correct length or format: `abc'\nConfiguration parsing error\n[#] ip link delete dev rozizar"_s
+        << u"Key is not the correct length or format."_s;
+    QTest::newRow("long line cut") << QString(300, u'x') << QString(157, u'x') + u"..."_s;
+    QTest::newRow("nothing said") << u"[#] ip link add rozizar type wireguard\n\n"_s << u"it gave no reason."_s;
+}
+
+void WgConfigTest::failureCause()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, cause);
+    QCOMPARE(wgQuickFailureCause(output), cause);
 }
 
 QTEST_GUILESS_MAIN(WgConfigTest)

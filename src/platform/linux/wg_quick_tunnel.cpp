@@ -1,5 +1,6 @@
 #include "wg_quick_tunnel.h"
 
+#include "console.h"
 #include "tunnel_config.h"
 
 #include <QCoroProcess>
@@ -48,13 +49,6 @@ QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments, st
     }
     const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     co_return CommandResult{ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
-}
-
-// The end of a long command output is where the cause stands.
-QString tail(const QString &output)
-{
-    constexpr qsizetype kLimit = 2000;
-    return output.size() <= kLimit ? output : u"..."_s + output.right(kLimit);
 }
 
 bool interfaceExists(const QString &name)
@@ -116,6 +110,38 @@ std::optional<WgQuickTunnel::Transfer> transferTotals(const QString &output)
 }
 
 } // namespace
+
+QString wgQuickFailureCause(const QString &output)
+{
+    // wg-quick echoes each command it runs with "[#]" and its notes with
+    // "[!]"; wireguard-go frames its warnings in a box. The cause is the first
+    // line said by the last command that said anything: commands that failed
+    // earlier were recovered from (no kernel module, say), and the clean-up
+    // after the failure says nothing.
+    QString cause;
+    bool commandSaidSomething = false;
+    for (const QString &raw : output.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u"[#]")) {
+            commandSaidSomething = false;
+            continue;
+        }
+        if (line.isEmpty() || line.startsWith(u"[!]") || QStringView(u"┌│└├─+|").contains(line.front()))
+            continue;
+        if (!commandSaidSomething)
+            cause = line;
+        commandSaidSomething = true;
+    }
+    if (cause.isEmpty())
+        return u"it gave no reason."_s;
+    // wg quotes a refused value in backquotes: a key stays out.
+    cause = cause.section(u": `"_s, 0, 0).trimmed();
+    if (cause.size() > 160)
+        cause = cause.left(157) + u"..."_s;
+    if (!cause.endsWith(u'.'))
+        cause += u'.';
+    return cause;
+}
 
 bool canManageInterfaces()
 {
@@ -220,7 +246,8 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
     if (!result.ok) {
         removeConfig();
         report(Stage::disconnected);
-        throw TunnelError(u"wg-quick up failed: "_s + tail(result.output));
+        qCWarning(lcTunnel).noquote() << (u"--- wg-quick up failed:\n"_s + result.output + u"\n---"_s);
+        throw TunnelError(u"wg-quick could not bring the tunnel up: "_s + wgQuickFailureCause(result.output));
     }
     m_up = true;
     m_lastAnswered.reset();
@@ -276,7 +303,8 @@ QCoro::Task<> WgQuickTunnel::bringDown()
     // Removed by someone else in the meantime: down all the same.
     if (!result.ok && interfaceExists(m_interface)) {
         m_pollTimer.start();
-        throw TunnelError(u"wg-quick down failed: "_s + tail(result.output));
+        qCWarning(lcTunnel).noquote() << (u"--- wg-quick down failed:\n"_s + result.output + u"\n---"_s);
+        throw TunnelError(u"wg-quick could not bring the tunnel down: "_s + wgQuickFailureCause(result.output));
     }
     m_up = false;
     removeConfig();

@@ -11,6 +11,11 @@
 #include <chrono>
 #include <optional>
 
+// The cause in wg-quick's output, as one short sentence for the user: the
+// first line that is neither an echoed command nor a framed warning, without
+// any value it quotes. The whole output goes to the console only.
+QString wgQuickFailureCause(const QString &output);
+
 // True when the process may create and configure network interfaces. wg-quick
 // re-runs itself through sudo unless it is started as root, so only root counts.
 bool canManageInterfaces();
