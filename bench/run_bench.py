@@ -151,6 +151,24 @@ def bench_server_list():
     return growth
 
 
+def bench_catalogue_load():
+    """The whole road of a server list, reply to catalogue; returns its line."""
+    out = subprocess.run([os.path.join(ROOT, BUILD, "bench/bench_catalogue_load"), "--benchmark_format=json",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[int(b["run_name"].split("/")[1])] = b["real_time"]
+    sizes = sorted(medians)
+    times = ", ".join(f"{medians[n]:.1f} ms at {n:,}" for n in sizes)
+    per_server = ", ".join(f"{medians[n] / n * 1000:.1f} µs at {n:,}" for n in sizes if n >= 10000)
+    line = (f"Server list from reply bytes to the catalogue (HTTPS, decoding, masked console lines, mapping): "
+            f"{times}; per server {per_server} (linear when these agree).")
+    print(f"  {line}")
+    return line
+
+
 def bench_startup(platform, label):
     app, bare = alternate(lambda b: first_frame(b, platform), RUNS)
     row(f"start-up to first frame ({label})", statistics.median(a for a, _ in app) * 1000,
@@ -188,7 +206,7 @@ def bench_connect():
 
 
 def main():
-    growth = bench_server_list()
+    growth = bench_server_list() + "\n\n" + bench_catalogue_load()
     bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen")
     xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
