@@ -15,6 +15,14 @@ public:
     using MessageException::MessageException;
 };
 
+// What a tunnel that is up has carried, as far as the platform tells.
+struct TunnelTraffic {
+    QDateTime latestHandshake; // invalid: none yet
+    quint64 received = 0;      // bytes
+    quint64 sent = 0;
+    bool operator==(const TunnelTraffic &) const = default;
+};
+
 // The platform's tunnel: brings one WireGuard interface up and down and
 // reports what it is doing as one of eleven stages.
 class TunnelComponent : public QObject
@@ -53,4 +61,6 @@ Q_SIGNALS:
     // earlier run, or run by a service), and came up at `since`, as far as the
     // platform can tell. Its stage reports follow.
     void liveTunnelFound(QDateTime since);
+    // While a tunnel is up, when its figures change.
+    void trafficReported(TunnelTraffic traffic);
 };

@@ -251,6 +251,7 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
     }
     m_up = true;
     m_lastAnswered.reset();
+    m_traffic = {};
     startPolling();
 }
 
@@ -340,8 +341,16 @@ QCoro::Task<> WgQuickTunnel::poll()
         m_pollTimer.setInterval(m_options.pollInterval);
     if (!m_up || m_operationRunning || latest == 0)
         co_return;
-    const Stage stage = stageFor(QDateTime::currentSecsSinceEpoch() - latest,
-                                 transfer.ok ? transferTotals(transfer.output) : std::nullopt);
+    const std::optional<Transfer> totals = transfer.ok ? transferTotals(transfer.output) : std::nullopt;
+    if (totals) {
+        const TunnelTraffic traffic{QDateTime::fromSecsSinceEpoch(latest, Qt::UTC), totals->received,
+                                    totals->sent};
+        if (traffic != m_traffic) {
+            m_traffic = traffic;
+            Q_EMIT trafficReported(traffic);
+        }
+    }
+    const Stage stage = stageFor(QDateTime::currentSecsSinceEpoch() - latest, totals);
     if (stage != m_reported)
         report(stage);
 }

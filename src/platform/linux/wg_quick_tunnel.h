@@ -99,4 +99,5 @@ private:
     Stage m_reported = Stage::disconnected;
     // The counters when the peer was last known to answer.
     std::optional<Transfer> m_lastAnswered;
+    TunnelTraffic m_traffic;
 };
