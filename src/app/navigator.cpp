@@ -16,6 +16,11 @@ Navigator::~Navigator()
         s_instance = nullptr;
 }
 
+Navigator *Navigator::instance()
+{
+    return s_instance;
+}
+
 Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);

@@ -17,6 +17,7 @@ public:
     explicit Navigator(QObject *parent = nullptr);
     ~Navigator() override;
 
+    static Navigator *instance();
     static Navigator *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void showAuthDialog();

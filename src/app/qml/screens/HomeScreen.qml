@@ -169,13 +169,13 @@ Item {
             }
 
             Item {
-                visible: VpnProvider.errorMessage !== ""
+                visible: model.errorBoxShown
                 implicitHeight: 20
             }
 
             Rectangle {
                 objectName: "errorBox"
-                visible: VpnProvider.errorMessage !== ""
+                visible: model.errorBoxShown
                 Layout.fillWidth: true
                 implicitHeight: errorRow.implicitHeight + 28
                 radius: 14
@@ -197,7 +197,7 @@ Item {
                     Text {
                         objectName: "errorBoxText"
                         Layout.fillWidth: true
-                        text: VpnProvider.errorMessage
+                        text: model.errorText
                         wrapMode: Text.Wrap
                         lineHeight: 1.4
                         color: AppTheme.errorLight
@@ -212,18 +212,13 @@ Item {
             ServerCard {
                 objectName: "serverCard"
                 Layout.fillWidth: true
-                hasServer: ServerProvider.hasSelectedServer
-                country: ServerProvider.selectedServerCountry
-                countryCode: ServerProvider.selectedCountryCode
-                pingText: ServerProvider.selectedPingText
-                authRequired: ServerProvider.authRequired
-                loading: ServerProvider.isLoading
-                onTapped: {
-                    if (ServerProvider.authRequired)
-                        Navigator.showAuthDialog()
-                    else
-                        Navigator.pushServerSelection()
-                }
+                look: model.cardLook
+                highlighted: model.cardHighlighted
+                hasServer: model.cardHasServer
+                title: model.cardTitle
+                countryCode: model.cardCountryCode
+                pingLine: model.pingLine
+                onTapped: model.tapCard()
             }
         }
     }

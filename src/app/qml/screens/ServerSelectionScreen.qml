@@ -33,14 +33,14 @@ Rectangle {
         ProgressRing {
             objectName: "serverListProgress"
             anchors.centerIn: parent
-            visible: selection.isLoading && !selection.hasServers
+            visible: selection.bodyState === ServerSelectionModel.Progress
             color: AppTheme.accent
         }
 
         Text {
             objectName: "noServersText"
             anchors.centerIn: parent
-            visible: !selection.isLoading && !selection.hasServers
+            visible: selection.bodyState === ServerSelectionModel.Empty
             text: "No servers available."
             color: AppTheme.textMuted
             font.family: AppTheme.fontFamily
@@ -52,7 +52,7 @@ Rectangle {
             objectName: "serverList"
             anchors.fill: parent
             anchors.margins: 16
-            visible: selection.hasServers
+            visible: selection.bodyState === ServerSelectionModel.List
             spacing: 10
             clip: true
             model: selection.servers
@@ -61,7 +61,7 @@ Rectangle {
             readonly property real threshold: 80
 
             onDragEnded: {
-                if (pull >= threshold && !selection.refreshing)
+                if (pull >= threshold)
                     selection.refresh()
             }
 
@@ -87,7 +87,7 @@ Rectangle {
             radius: 20
             anchors.horizontalCenter: parent.horizontalCenter
             y: selection.refreshing ? 24 : Math.min(list.pull, list.threshold) - height + 16
-            visible: selection.hasServers && (selection.refreshing || list.pull > 0)
+            visible: list.visible && (selection.refreshing || list.pull > 0)
             color: AppTheme.surface
             border.width: 1
             border.color: AppTheme.alpha(AppTheme.accent, 0.2)

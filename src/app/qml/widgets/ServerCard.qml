@@ -5,16 +5,17 @@ import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The chosen server at the bottom of the home screen, or the loading or
-// sign-in look. The whole card is one tap target.
+// sign-in look. The whole card is one tap target; the home screen's
+// view-model decides the look, the texts and what a tap does.
 Item {
     id: card
 
+    property int look: HomeScreenModel.Server
+    property bool highlighted: false
     property bool hasServer: false
-    property string country
+    property string title
     property string countryCode
-    property string pingText: "\u2014"
-    property bool authRequired: false
-    property bool loading: false
+    property string pingLine
     signal tapped()
 
     implicitWidth: 496
@@ -24,10 +25,10 @@ Item {
         anchors.fill: frame
         anchors.topMargin: 6
         anchors.bottomMargin: -6
-        glowRadius: card.authRequired ? 20 : 12
+        glowRadius: card.highlighted ? 20 : 12
         spread: 0
         cornerRadius: frame.radius + glowRadius
-        color: AppTheme.alpha(AppTheme.accent, card.authRequired ? 0.10 : 0.05)
+        color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.10 : 0.05)
     }
 
     Rectangle {
@@ -38,15 +39,16 @@ Item {
         height: implicitHeight
         radius: 20
         color: AppTheme.surface
-        border.width: card.authRequired ? 1.2 : 1
-        border.color: AppTheme.alpha(AppTheme.accent, card.authRequired ? 0.45 : 0.20)
+        border.width: card.highlighted ? 1.2 : 1
+        border.color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.45 : 0.20)
 
         Loader {
             id: content
             x: 20
             y: 18
             width: parent.width - 40
-            sourceComponent: card.loading ? loadingRow : card.authRequired ? signInRow : serverRow
+            sourceComponent: card.look === HomeScreenModel.Loading ? loadingRow
+                           : card.look === HomeScreenModel.SignIn ? signInRow : serverRow
         }
 
         MouseArea {
@@ -150,7 +152,7 @@ Item {
                 Text {
                     objectName: "serverCardTitle"
                     Layout.fillWidth: true
-                    text: card.hasServer ? card.country : "Select a Server"
+                    text: card.title
                     color: AppTheme.textPrimary
                     elide: Text.ElideRight
                     font.family: AppTheme.fontFamily
@@ -168,7 +170,7 @@ Item {
                     }
                     Text {
                         objectName: "serverCardPing"
-                        text: "Ping: " + (card.hasServer ? card.pingText : "\u2014")
+                        text: card.pingLine
                         color: AppTheme.textMuted
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 13
