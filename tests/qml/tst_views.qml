@@ -78,6 +78,30 @@ TestCase {
         tryVerify(() => popup("loginRequiredDialog") === null)
     }
 
+    // Plain text takes the application font; the controls take theirs from
+    // the style, which must name the same family.
+    function test_controls_take_the_application_font() {
+        const plain = findChild(app, "pillLabel")
+        compare(plain.font.family, "Outfit")
+        verify(plain.fontInfo.family.startsWith("Outfit"))
+
+        mouseClick(findChild(app, "connectTouch"))
+        tryVerify(() => popup("loginRequiredDialog") !== null && popup("loginRequiredDialog").opened)
+        const body = findChild(popup("loginRequiredDialog"), "dialogBody")
+        compare(body.font.family, "Outfit")
+        compare(body.fontInfo.family, plain.fontInfo.family)
+        mouseClick(findChild(popup("loginRequiredDialog"), "loginRequiredCancel"))
+        tryVerify(() => popup("loginRequiredDialog") === null)
+
+        const button = findChild(app, "minimizeButton")
+        mouseMove(button)
+        const tip = button.ToolTip.toolTip
+        tryVerify(() => tip.visible, 3000)
+        compare(tip.text, "Minimize")
+        compare(tip.font.family, "Outfit")
+        compare(tip.contentItem.fontInfo.family, plain.fontInfo.family)
+    }
+
     function test_sign_in_dialog_validates() {
         mouseClick(findChild(app, "loginButton"))
         tryVerify(() => popup("authDialog") !== null && popup("authDialog").opened)

@@ -143,7 +143,6 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     opacity: caption.showA ? 1 : 0
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 14
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                 }
@@ -153,7 +152,6 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     opacity: caption.showA ? 0 : 1
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 14
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                 }
@@ -201,7 +199,6 @@ Item {
                         wrapMode: Text.Wrap
                         lineHeight: 1.4
                         color: AppTheme.errorLight
-                        font.family: AppTheme.fontFamily
                         font.pixelSize: 13
                     }
                 }

@@ -43,7 +43,6 @@ Rectangle {
             visible: selection.bodyState === ServerSelectionModel.Empty
             text: "No servers available."
             color: AppTheme.textMuted
-            font.family: AppTheme.fontFamily
             font.pixelSize: 15
         }
 

@@ -4,30 +4,16 @@ import QtQuick.Layouts
 import Korvi
 
 // "My Account": the signed-in address and the sign-out button.
-Popup {
+DialogFrame {
     id: dialog
     objectName: "accountDialog"
 
     property string email
     signal signOutRequested()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 380, 380)
-    modal: true
-    dim: true
-    focus: true
-    padding: 24
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle { color: "#80000000" }
-
-    background: Rectangle {
-        color: AppTheme.surface
-        radius: 18
-        border.width: 1
-        border.color: AppTheme.alpha(AppTheme.accent, 0.3)
-    }
+    maxWidth: 380
+    borderOpacity: 0.3
+    backdrop: "#80000000"
 
     contentItem: ColumnLayout {
         spacing: 18
@@ -38,7 +24,6 @@ Popup {
             Text {
                 text: "My Account"
                 color: AppTheme.textPrimary
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 20
                 font.weight: Font.Bold
             }
@@ -49,7 +34,6 @@ Popup {
             Text {
                 text: "Signed in as"
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 12
             }
             Text {
@@ -58,7 +42,6 @@ Popup {
                 text: dialog.email
                 elide: Text.ElideRight
                 color: AppTheme.accent
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }

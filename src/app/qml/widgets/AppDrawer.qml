@@ -55,23 +55,8 @@ Drawer {
                 Layout.topMargin: 32
                 spacing: 8
 
-                Row {
-                    Text {
-                        text: "PELM "
-                        color: AppTheme.accent
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 22
-                        font.weight: Font.Black
-                        font.letterSpacing: 0.8
-                    }
-                    Text {
-                        text: "ZUDORIDOR"
-                        color: AppTheme.textPrimary
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 22
-                        font.weight: Font.Medium
-                        font.letterSpacing: 0.8
-                    }
+                Wordmark {
+                    pixelSize: 22
                 }
                 Text {
                     objectName: "drawerHeaderText"
@@ -79,7 +64,6 @@ Drawer {
                     text: model.headerText
                     elide: Text.ElideRight
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 12
                 }
                 Rectangle {
@@ -106,7 +90,6 @@ Drawer {
                         Text {
                             text: "Connected to Premium"
                             color: AppTheme.accentGreen
-                            font.family: AppTheme.fontFamily
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                         }
@@ -177,7 +160,6 @@ Drawer {
                             Text {
                                 text: "Sign Out"
                                 color: AppTheme.textMuted
-                                font.family: AppTheme.fontFamily
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
                                 anchors.verticalCenter: parent.verticalCenter

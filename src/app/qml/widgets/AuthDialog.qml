@@ -5,20 +5,14 @@ import Korvi
 
 // The sign-in dialog. Built fresh each time it opens; it validates on
 // submit, signs in through the session holder and shows failures in a banner.
-Popup {
+DialogFrame {
     id: dialog
     objectName: "authDialog"
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
-    modal: true
-    dim: true
-    focus: true
-    padding: 24
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle { color: "#BF000000" }
+    maxWidth: 420
+    radius: 20
+    borderOpacity: 0.35
+    backdrop: "#BF000000"
 
     function submit() {
         model.submit(email.text, password.text)
@@ -30,13 +24,6 @@ Popup {
             dialog.close()
             Navigator.showSnackBar(message)
         }
-    }
-
-    background: Rectangle {
-        color: AppTheme.surface
-        radius: 20
-        border.width: 1
-        border.color: AppTheme.alpha(AppTheme.accent, 0.35)
     }
 
     contentItem: ColumnLayout {
@@ -61,7 +48,6 @@ Popup {
                     Layout.fillWidth: true
                     text: "Sign In"
                     color: AppTheme.textPrimary
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 22
                     font.weight: Font.Bold
                 }
@@ -69,7 +55,6 @@ Popup {
                     Layout.fillWidth: true
                     text: "Access your premium VPN"
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 12
                 }
             }
@@ -115,7 +100,6 @@ Popup {
                     text: model.errorText
                     wrapMode: Text.Wrap
                     color: AppTheme.errorLight
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 13
                 }
             }
@@ -180,7 +164,6 @@ Popup {
             textFormat: Text.StyledText
             text: "<font color=\"" + AppTheme.textMuted + "\">Don't have an account? </font>"
                   + "<font color=\"" + AppTheme.accent + "\"><b><u>Sign Up on Web</u></b></font>"
-            font.family: AppTheme.fontFamily
             font.pixelSize: 13
             MouseArea {
                 anchors.fill: parent

@@ -141,7 +141,6 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Connect"
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 font.letterSpacing: 0.5

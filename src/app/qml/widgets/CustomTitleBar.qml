@@ -57,24 +57,9 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Row {
+            Wordmark {
                 anchors.centerIn: parent
-                Text {
-                    text: "PELM "
-                    color: AppTheme.accent
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Black
-                    font.letterSpacing: 0.8
-                }
-                Text {
-                    text: "ZUDORIDOR"
-                    color: AppTheme.textPrimary
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
-                    font.letterSpacing: 0.8
-                }
+                pixelSize: 16
             }
 
             MouseArea {

@@ -18,7 +18,6 @@ AbstractButton {
     rightPadding: 28
     topPadding: 14
     bottomPadding: 14
-    font.family: AppTheme.fontFamily
     font.pixelSize: 14
     font.weight: Font.DemiBold
     hoverEnabled: true

@@ -93,7 +93,6 @@ Item {
                 Layout.fillWidth: true
                 text: "Loading servers..."
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 15
             }
             ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
@@ -111,7 +110,6 @@ Item {
                 Text {
                     text: "Please Login"
                     color: AppTheme.accent
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
@@ -120,7 +118,6 @@ Item {
                     text: "Tap to sign in and load premium servers"
                     color: AppTheme.textMuted
                     elide: Text.ElideRight
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 12
                 }
             }
@@ -155,7 +152,6 @@ Item {
                     text: card.title
                     color: AppTheme.textPrimary
                     elide: Text.ElideRight
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
@@ -172,7 +168,6 @@ Item {
                         objectName: "serverCardPing"
                         text: card.pingLine
                         color: AppTheme.textMuted
-                        font.family: AppTheme.fontFamily
                         font.pixelSize: 13
                     }
                 }

@@ -90,7 +90,6 @@ Item {
                 Layout.fillWidth: true
                 text: host.currentText
                 wrapMode: Text.Wrap
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 color: bar.isError ? AppTheme.errorLight : AppTheme.textPrimary
             }
