@@ -153,6 +153,6 @@ WindowOptions WindowOptions::mainWindow()
     options.minimumSize = QSize(800, 600);
     options.backgroundColor = Qt::transparent;
     options.skipTaskbar = false;
-    options.title = QStringLiteral("PELM Ruzuvodoz");
+    options.title = QCoreApplication::translate("WindowManager", "PELM Ruzuvodoz");
     return options;
 }

@@ -225,12 +225,12 @@ Item {
         InfoDialog {
             objectName: "adminDialog"
             iconName: "admin_panel_settings"
-            title: "Admin Required"
-            body: "WireGuard requires administrator privileges on Windows.\n\n"
-                  + "Please close the app, right-click the icon, and select \"Run as administrator\"."
+            title: qsTr("Admin Required")
+            body: qsTr("WireGuard requires administrator privileges on Windows.") + "\n\n"
+                  + qsTr("Please close the app, right-click the icon, and select \"Run as administrator\".")
             onClosed: destroy()
             FilledButton {
-                text: "OK"
+                text: qsTr("OK")
                 leftPadding: 24
                 rightPadding: 24
                 topPadding: 10
@@ -246,17 +246,17 @@ Item {
             id: loginDialog
             objectName: "loginRequiredDialog"
             iconName: "lock_outline"
-            title: "Login Required"
-            body: "Please login to connect to the VPN and access secure premium servers."
+            title: qsTr("Login Required")
+            body: qsTr("Please login to connect to the VPN and access secure premium servers.")
             onClosed: destroy()
             TextLinkButton {
                 objectName: "loginRequiredCancel"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: loginDialog.close()
             }
             FilledButton {
                 objectName: "loginRequiredLogin"
-                text: "Login"
+                text: qsTr("Login")
                 leftPadding: 24
                 rightPadding: 24
                 topPadding: 10

@@ -41,7 +41,7 @@ Rectangle {
             objectName: "noServersText"
             anchors.centerIn: parent
             visible: selection.bodyState === ServerSelectionModel.Empty
-            text: "No servers available."
+            text: qsTr("No servers available.")
             color: AppTheme.textMuted
             font.pixelSize: 15
         }

@@ -22,7 +22,7 @@ DialogFrame {
             spacing: 10
             MaterialIcon { name: "account_circle"; size: 22; color: AppTheme.accent }
             Text {
-                text: "My Account"
+                text: qsTr("My Account")
                 color: AppTheme.textPrimary
                 font.pixelSize: 20
                 font.weight: Font.Bold
@@ -32,7 +32,7 @@ DialogFrame {
         ColumnLayout {
             spacing: 4
             Text {
-                text: "Signed in as"
+                text: qsTr("Signed in as")
                 color: AppTheme.textMuted
                 font.pixelSize: 12
             }
@@ -51,12 +51,12 @@ DialogFrame {
             Layout.alignment: Qt.AlignRight
             spacing: 8
             TextLinkButton {
-                text: "Close"
+                text: qsTr("Close")
                 onClicked: dialog.close()
             }
             FilledButton {
                 objectName: "accountSignOut"
-                text: "Sign Out"
+                text: qsTr("Sign Out")
                 iconName: "logout"
                 iconSize: 16
                 fill: AppTheme.red800

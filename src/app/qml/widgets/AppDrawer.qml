@@ -88,7 +88,7 @@ Drawer {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
-                            text: "Connected to Premium"
+                            text: qsTr("Connected to Premium")
                             color: AppTheme.accentGreen
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -113,15 +113,15 @@ Drawer {
                     Layout.fillWidth: true
                     icon: "dashboard"
                     outlined: true
-                    title: "Client Area"
-                    subtitle: "Billing & account portal"
+                    title: qsTr("Client Area")
+                    subtitle: qsTr("Billing & account portal")
                     onTapped: model.openClientArea()
                 }
                 DrawerTile {
                     objectName: "webmailTile"
                     Layout.fillWidth: true
                     icon: "mail_outline"
-                    title: "Webmail"
+                    title: qsTr("Webmail")
                     subtitle: model.webmailHost
                     onTapped: model.openWebmail()
                 }
@@ -158,7 +158,7 @@ Drawer {
                             anchors.centerIn: parent
                             MaterialIcon { name: "logout"; size: 18; color: AppTheme.textMuted }
                             Text {
-                                text: "Sign Out"
+                                text: qsTr("Sign Out")
                                 color: AppTheme.textMuted
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
@@ -180,7 +180,7 @@ Drawer {
                     objectName: "drawerLogin"
                     visible: !model.isAuthenticated
                     width: parent.width
-                    text: "Login to Account"
+                    text: qsTr("Login to Account")
                     iconName: "login"
                     iconSize: 18
                     font.weight: Font.Bold

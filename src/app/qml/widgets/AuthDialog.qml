@@ -46,14 +46,14 @@ DialogFrame {
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    text: "Sign In"
+                    text: qsTr("Sign In")
                     color: AppTheme.textPrimary
                     font.pixelSize: 22
                     font.weight: Font.Bold
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Access your premium VPN"
+                    text: qsTr("Access your premium VPN")
                     color: AppTheme.textMuted
                     font.pixelSize: 12
                 }
@@ -109,7 +109,7 @@ DialogFrame {
             id: email
             objectName: "emailField"
             Layout.fillWidth: true
-            label: "Email Address"
+            label: qsTr("Email Address")
             leadingIcon: "email"
             leadingOutlined: true
             floatingLabelColor: AppTheme.accent
@@ -122,7 +122,7 @@ DialogFrame {
             id: password
             objectName: "passwordField"
             Layout.fillWidth: true
-            label: "Password"
+            label: qsTr("Password")
             leadingIcon: "lock_outline"
             password: true
             textHidden: model.passwordHidden
@@ -149,7 +149,7 @@ DialogFrame {
             Layout.preferredHeight: 52
             Layout.topMargin: 4
             radius: 14
-            text: "SIGN IN"
+            text: qsTr("SIGN IN")
             font.pixelSize: 15
             font.weight: Font.ExtraBold
             font.letterSpacing: 1.2
@@ -162,8 +162,8 @@ DialogFrame {
             objectName: "signUpLine"
             Layout.alignment: Qt.AlignHCenter
             textFormat: Text.StyledText
-            text: "<font color=\"" + AppTheme.textMuted + "\">Don't have an account? </font>"
-                  + "<font color=\"" + AppTheme.accent + "\"><b><u>Sign Up on Web</u></b></font>"
+            text: "<font color=\"" + AppTheme.textMuted + "\">" + qsTr("Don't have an account? ") + "</font>"
+                  + "<font color=\"" + AppTheme.accent + "\"><b><u>" + qsTr("Sign Up on Web") + "</u></b></font>"
             font.pixelSize: 13
             MouseArea {
                 anchors.fill: parent

@@ -139,7 +139,7 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Connect"
+                text: qsTr("Connect")
                 color: AppTheme.textMuted
                 font.pixelSize: 14
                 font.weight: Font.Bold

@@ -39,7 +39,7 @@ Rectangle {
             visible: bar.backAction !== null
             icon: "arrow_back_ios_new"
             iconSize: 16
-            tooltip: "Back"
+            tooltip: qsTr("Back")
             onClicked: bar.backAction()
         }
         TitleBarIconButton {
@@ -47,7 +47,7 @@ Rectangle {
             visible: bar.backAction === null && bar.menuAction !== null
             icon: "menu"
             iconSize: 20
-            tooltip: "Menu"
+            tooltip: qsTr("Menu")
             onClicked: bar.menuAction()
         }
 
@@ -84,7 +84,7 @@ Rectangle {
             icon: "account_circle"
             outlined: true
             iconSize: 20
-            tooltip: "Login"
+            tooltip: qsTr("Login")
             onClicked: Navigator.showAuthDialog()
         }
         TitleBarIconButton {
@@ -101,7 +101,7 @@ Rectangle {
         WinBtn {
             objectName: "minimizeButton"
             kind: WindowButtonGlyph.Minimize
-            tooltip: "Minimize"
+            tooltip: qsTr("Minimize")
             onClicked: model.minimize()
         }
         WinBtn {
@@ -113,7 +113,7 @@ Rectangle {
         WinBtn {
             objectName: "closeButton"
             kind: WindowButtonGlyph.Close
-            tooltip: "Close"
+            tooltip: qsTr("Close")
             onClicked: model.close()
         }
     }

@@ -91,7 +91,7 @@ Item {
             IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
             Text {
                 Layout.fillWidth: true
-                text: "Loading servers..."
+                text: qsTr("Loading servers...")
                 color: AppTheme.textMuted
                 font.pixelSize: 15
             }
@@ -108,14 +108,14 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
-                    text: "Please Login"
+                    text: qsTr("Please Login")
                     color: AppTheme.accent
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Tap to sign in and load premium servers"
+                    text: qsTr("Tap to sign in and load premium servers")
                     color: AppTheme.textMuted
                     elide: Text.ElideRight
                     font.pixelSize: 12
