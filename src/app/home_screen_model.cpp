@@ -17,8 +17,10 @@ using namespace Qt::Literals::StringLiterals;
 HomeScreenModel::HomeScreenModel(QObject *parent)
     : QObject(parent)
 {
-    if (VpnProvider *vpn = QmlProviders::vpn())
+    if (VpnProvider *vpn = QmlProviders::vpn()) {
         connect(vpn, &VpnProvider::changed, this, &HomeScreenModel::changed);
+        connect(vpn, &VpnProvider::elapsedChanged, this, &HomeScreenModel::elapsedChanged);
+    }
     if (ServerProvider *servers = QmlProviders::servers())
         connect(servers, &ServerProvider::changed, this, &HomeScreenModel::changed);
 }
@@ -51,6 +53,18 @@ int HomeScreenModel::stageIndex() const
 {
     const VpnProvider *vpn = QmlProviders::vpn();
     return static_cast<int>(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+bool HomeScreenModel::busy() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn && vpn->isBusy();
+}
+
+int HomeScreenModel::elapsed() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn ? vpn->elapsed() : 0;
 }
 
 bool HomeScreenModel::errorBoxShown() const

@@ -22,6 +22,8 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(QString pillLabel READ pillLabel NOTIFY changed)
     Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY changed)
     Q_PROPERTY(int stage READ stageIndex NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(bool errorBoxShown READ errorBoxShown NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(CardLook cardLook READ cardLook NOTIFY changed)
@@ -43,6 +45,9 @@ public:
     QString pillLabel() const;
     QString stageLabel() const;
     int stageIndex() const;
+    bool busy() const;
+    // Whole seconds connected; the timer's tick notifies elapsedChanged only.
+    int elapsed() const;
 
     // The error box shows whenever the connection state holds a message,
     // an empty one too.
@@ -73,6 +78,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void elapsedChanged();
     void errorShown(const QString &message);
     void adminDialogRequested();
     void authRequiredDialogRequested();

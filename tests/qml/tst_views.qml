@@ -137,6 +137,12 @@ TestCase {
         mouseClick(chip)
         tryVerify(() => popup("accountDialog") !== null && popup("accountDialog").opened)
         compare(findChild(popup("accountDialog"), "accountEmail").text, "zoe@example.org")
+
+        // Sign out: the dialog goes first, then the session, then the message.
+        mouseClick(findChild(popup("accountDialog"), "accountSignOut"))
+        tryVerify(() => popup("accountDialog") === null)
+        tryVerify(() => findChild(app, "loginButton").visible)
+        tryCompare(findChild(app, "snackBarText"), "text", "Signed out successfully.")
     }
 
     function test_drawer_variants() {

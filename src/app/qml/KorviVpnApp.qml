@@ -47,7 +47,7 @@ Item {
 
     Connections {
         target: Navigator
-        function onAuthDialogRequested() { authDialog.createObject(app).open() }
+        function onAuthDialogRequested() { (authDialog.createObject(app) as AuthDialog).open() }
         function onSnackBarRequested(text, isError) { snackBars.show(text, isError) }
         function onServerSelectionRequested() { stack.push(serverSelection) }
         function onPopRequested() {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Korvi
@@ -13,8 +12,8 @@ Item {
     HomeScreenModel {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
-        onAdminDialogRequested: adminDialog.createObject(home).open()
-        onAuthRequiredDialogRequested: loginRequiredDialog.createObject(home).open()
+        onAdminDialogRequested: (adminDialog.createObject(home) as InfoDialog).open()
+        onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home) as InfoDialog).open()
     }
 
     Rectangle {
@@ -29,7 +28,8 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         z: 2
-        menuAction: () => drawer.open()
+        hasMenu: true
+        onMenuTriggered: drawer.open()
     }
 
     AppDrawer {
@@ -111,7 +111,7 @@ Item {
                 ConnectButton {
                     objectName: "connectButton"
                     connected: model.connected
-                    busy: VpnProvider.isBusy
+                    busy: model.busy
                     onPressed: model.handleConnect()
                 }
             }
@@ -162,7 +162,7 @@ Item {
             ConnectionTimer {
                 objectName: "connectionTimer"
                 Layout.alignment: Qt.AlignHCenter
-                elapsed: VpnProvider.elapsed
+                elapsed: model.elapsed
                 connected: model.connected
             }
 
@@ -223,6 +223,7 @@ Item {
     Component {
         id: adminDialog
         InfoDialog {
+            id: adminView
             objectName: "adminDialog"
             iconName: "admin_panel_settings"
             title: qsTr("Admin Required")
@@ -235,7 +236,7 @@ Item {
                 rightPadding: 24
                 topPadding: 10
                 bottomPadding: 10
-                onClicked: close()
+                onClicked: adminView.close()
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Korvi
 
 // The page on which the user picks a server; pull the list down to reload.
@@ -20,7 +19,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         z: 2
-        backAction: () => Navigator.pop()
+        hasBack: true
+        onBackTriggered: Navigator.pop()
     }
 
     Item {
@@ -74,7 +74,9 @@ Rectangle {
                 countryCode: model.countryCode
                 pingText: model.ping
                 selected: model.selected
-                onTapped: selection.pick(index)
+                // Ids of this file are in scope in the delegate; qmllint 6.4
+                // cannot be told so (no ComponentBehavior pragma yet).
+                onTapped: selection.pick(index) // qmllint disable unqualified
             }
         }
 
@@ -101,5 +103,7 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: Qt.callLater(selection.firstLoadCheck)
+    // Qt.callLater is a method of the Qt object, which qmllint 6.4 takes for
+    // a plain value.
+    Component.onCompleted: Qt.callLater(selection.firstLoadCheck) // qmllint disable type
 }

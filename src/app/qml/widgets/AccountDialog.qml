@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvi
 
@@ -65,7 +64,11 @@ DialogFrame {
                 rightPadding: 18
                 topPadding: 10
                 bottomPadding: 10
-                onClicked: dialog.signOutRequested()
+                // The dialog closes first, then the sign-out runs.
+                onClicked: {
+                    dialog.close()
+                    dialog.signOutRequested()
+                }
             }
         }
     }

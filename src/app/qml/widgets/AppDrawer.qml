@@ -31,6 +31,10 @@ Drawer {
         sourceComponent: panel
     }
 
+    // The panel closes its drawer by the drawer's id, which is in scope in
+    // this component; qmllint 6.4 cannot be told so (no ComponentBehavior
+    // pragma yet).
+    // qmllint disable unqualified
     Component {
         id: panel
 
@@ -149,7 +153,10 @@ Drawer {
                     topPadding: 14
                     bottomPadding: 14
                     hoverEnabled: true
-                    contentItem: Item {
+                    // The row is reached by id for the implicit size, so this
+                    // content is built at once; the template has none of its own
+                    // that would be built beside it.
+                    contentItem: Item { // qmllint disable deferred-property-id
                         implicitWidth: signOutRow.implicitWidth
                         implicitHeight: signOutRow.implicitHeight
                         Row {
@@ -193,4 +200,5 @@ Drawer {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -26,7 +26,9 @@ DialogFrame {
         }
     }
 
-    contentItem: ColumnLayout {
+    // The fields are reached by id, so the content is built at once; a popup
+    // has no content of its own in the style that would be built beside it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 18
 
         RowLayout {

@@ -14,7 +14,7 @@ Item {
     signal pressed()
 
     readonly property real floatFactor: connected ? -6 : -3
-    property real floatValue: 0
+    property real floatValue
     readonly property bool animating: Window.window !== null
         && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
 

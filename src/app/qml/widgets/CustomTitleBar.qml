@@ -7,8 +7,12 @@ import Korvi
 Rectangle {
     id: bar
 
-    property var menuAction: null
-    property var backAction: null
+    // The leading button: back wins over menu; with neither the title starts
+    // at the left edge.
+    property bool hasMenu: false
+    property bool hasBack: false
+    signal menuTriggered()
+    signal backTriggered()
 
     height: 48
     color: AppTheme.surface
@@ -24,10 +28,15 @@ Rectangle {
     Component {
         id: accountDialog
         AccountDialog {
-            email: model.accountEmailText
-            onSignOutRequested: { close(); signOut.signOut() }
             onClosed: destroy()
         }
+    }
+
+    // The dialog shows the address as it is when the dialog is built.
+    function showAccountMenu() {
+        const dialog = accountDialog.createObject(bar, { email: model.accountEmailText }) as AccountDialog
+        dialog.signOutRequested.connect(signOut.signOut)
+        dialog.open()
     }
 
     RowLayout {
@@ -36,19 +45,19 @@ Rectangle {
 
         TitleBarIconButton {
             objectName: "backButton"
-            visible: bar.backAction !== null
+            visible: bar.hasBack
             icon: "arrow_back_ios_new"
             iconSize: 16
             tooltip: qsTr("Back")
-            onClicked: bar.backAction()
+            onClicked: bar.backTriggered()
         }
         TitleBarIconButton {
             objectName: "menuButton"
-            visible: bar.backAction === null && bar.menuAction !== null
+            visible: !bar.hasBack && bar.hasMenu
             icon: "menu"
             iconSize: 20
             tooltip: qsTr("Menu")
-            onClicked: bar.menuAction()
+            onClicked: bar.menuTriggered()
         }
 
         Item {
@@ -93,7 +102,7 @@ Rectangle {
             initial: model.accountInitial
             tooltip: model.accountTooltip
             borderOpacity: 0.25
-            onClicked: accountDialog.createObject(bar).open()
+            onClicked: bar.showAccountMenu()
         }
 
         Item { width: 4 }

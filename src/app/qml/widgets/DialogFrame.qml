@@ -22,7 +22,9 @@ Popup {
     padding: 24
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    Overlay.modal: Rectangle { color: frame.backdrop }
+    // The frame's own id is in scope in its backdrop component; qmllint 6.4
+    // cannot be told so (no ComponentBehavior pragma yet).
+    Overlay.modal: Rectangle { color: frame.backdrop } // qmllint disable unqualified
 
     background: Rectangle {
         color: AppTheme.surface

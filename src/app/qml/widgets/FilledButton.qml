@@ -22,7 +22,10 @@ AbstractButton {
     font.weight: Font.DemiBold
     hoverEnabled: true
 
-    contentItem: Item {
+    // The row is reached by id for the implicit size, so this content is
+    // built at once; the template has none of its own that would be built
+    // beside it.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: content.implicitWidth
         implicitHeight: Math.max(content.implicitHeight, button.busy ? 22 : 0)
 

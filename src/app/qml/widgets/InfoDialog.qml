@@ -15,7 +15,10 @@ DialogFrame {
 
     maxWidth: 440
 
-    contentItem: ColumnLayout {
+    // The button row is reached by id, so the content is built at once; a
+    // popup has no content of its own in the style that would be built beside
+    // it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
 
         RowLayout {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Korvi
 
 // A filled text field in the theme's input style, with a floating label, a

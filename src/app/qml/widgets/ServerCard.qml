@@ -42,13 +42,108 @@ Item {
         border.width: card.highlighted ? 1.2 : 1
         border.color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.45 : 0.20)
 
-        Loader {
+        StackLayout {
             id: content
             x: 20
             y: 18
             width: parent.width - 40
-            sourceComponent: card.look === HomeScreenModel.Loading ? loadingRow
-                           : card.look === HomeScreenModel.SignIn ? signInRow : serverRow
+            currentIndex: card.look === HomeScreenModel.Loading ? 0 : card.look === HomeScreenModel.SignIn ? 1 : 2
+
+            RowLayout {
+                spacing: 16
+                IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Loading servers...")
+                    color: AppTheme.textMuted
+                    font.pixelSize: 15
+                }
+                ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
+            }
+
+            RowLayout {
+                spacing: 16
+                IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        text: qsTr("Please Login")
+                        color: AppTheme.accent
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Tap to sign in and load premium servers")
+                        color: AppTheme.textMuted
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                    }
+                }
+                MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
+            }
+
+            RowLayout {
+                spacing: 16
+                Item {
+                    width: 48
+                    height: 48
+                    RoundFlag {
+                        anchors.fill: parent
+                        visible: card.hasServer
+                        code: card.countryCode
+                    }
+                    IconCircle {
+                        visible: !card.hasServer
+                        icon: "public"
+                        tint: AppTheme.accent
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        objectName: "serverCardTitle"
+                        Layout.fillWidth: true
+                        text: card.title
+                        color: AppTheme.textPrimary
+                        elide: Text.ElideRight
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                    }
+                    Row {
+                        spacing: 6
+                        Rectangle {
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: AppTheme.accentGreen
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            objectName: "serverCardPing"
+                            text: card.pingLine
+                            color: AppTheme.textMuted
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+                Rectangle {
+                    width: 38
+                    height: 38
+                    radius: 12
+                    color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
+                    border.width: 1
+                    border.color: AppTheme.alpha(AppTheme.accent, 0.25)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "chevron_right"
+                        size: 20
+                        color: AppTheme.accent
+                    }
+                }
+            }
         }
 
         MouseArea {
@@ -81,111 +176,6 @@ Item {
             name: parent.icon
             size: 24
             color: parent.tint
-        }
-    }
-
-    Component {
-        id: loadingRow
-        RowLayout {
-            spacing: 16
-            IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
-            Text {
-                Layout.fillWidth: true
-                text: qsTr("Loading servers...")
-                color: AppTheme.textMuted
-                font.pixelSize: 15
-            }
-            ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
-        }
-    }
-
-    Component {
-        id: signInRow
-        RowLayout {
-            spacing: 16
-            IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    text: qsTr("Please Login")
-                    color: AppTheme.accent
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: qsTr("Tap to sign in and load premium servers")
-                    color: AppTheme.textMuted
-                    elide: Text.ElideRight
-                    font.pixelSize: 12
-                }
-            }
-            MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
-        }
-    }
-
-    Component {
-        id: serverRow
-        RowLayout {
-            spacing: 16
-            Item {
-                width: 48
-                height: 48
-                RoundFlag {
-                    anchors.fill: parent
-                    visible: card.hasServer
-                    code: card.countryCode
-                }
-                IconCircle {
-                    visible: !card.hasServer
-                    icon: "public"
-                    tint: AppTheme.accent
-                }
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 3
-                Text {
-                    objectName: "serverCardTitle"
-                    Layout.fillWidth: true
-                    text: card.title
-                    color: AppTheme.textPrimary
-                    elide: Text.ElideRight
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                }
-                Row {
-                    spacing: 6
-                    Rectangle {
-                        width: 7
-                        height: 7
-                        radius: 3.5
-                        color: AppTheme.accentGreen
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        objectName: "serverCardPing"
-                        text: card.pingLine
-                        color: AppTheme.textMuted
-                        font.pixelSize: 13
-                    }
-                }
-            }
-            Rectangle {
-                width: 38
-                height: 38
-                radius: 12
-                color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
-                border.width: 1
-                border.color: AppTheme.alpha(AppTheme.accent, 0.25)
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: "chevron_right"
-                    size: 20
-                    color: AppTheme.accent
-                }
-            }
         }
     }
 }
