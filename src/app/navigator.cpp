@@ -21,7 +21,7 @@ Navigator *Navigator::instance()
     return s_instance;
 }
 
-Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
+Navigator *NavigatorForeign::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;

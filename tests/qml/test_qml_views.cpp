@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QtQuickTest>
 
 #include <memory>
@@ -50,6 +51,8 @@ public:
     // The next server list answers: refused, or the given JSON.
     Q_INVOKABLE void refuseServerList() { answerServers(401, "{}"); }
     Q_INVOKABLE void serveServerList(const QString &json) { answerServers(200, json.toUtf8()); }
+    // The window manager takes the test's window as the app's; null lets go.
+    Q_INVOKABLE void useWindow(QQuickItem *item) { shell().windows().ensureInitialized(item ? item->window() : nullptr); }
     Q_INVOKABLE bool reloadServers()
     {
         QCoro::waitFor(m_ui->app->servers->loadServers());

@@ -102,6 +102,15 @@ TestCase {
         compare(tip.contentItem.fontInfo.family, plain.fontInfo.family)
     }
 
+    // The session holder's messages reach this window's snack-bar host.
+    function test_session_expiry_shows_snack_bar() {
+        Harness.signIn("user@example.org")
+        Harness.refuseServerList()
+        verify(Harness.reloadServers())
+        tryCompare(findChild(app, "snackBarText"), "text", "Session expired. Please sign in again.")
+        verify(findChild(app, "loginButton").visible)
+    }
+
     function test_sign_in_dialog_validates() {
         mouseClick(findChild(app, "loginButton"))
         tryVerify(() => popup("authDialog") !== null && popup("authDialog").opened)

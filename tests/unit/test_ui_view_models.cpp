@@ -120,6 +120,7 @@ private Q_SLOTS:
     void pickSelectsAndCloses();
 
     void titleBarFollowsWindowState();
+    void mainWindowResizableOnlyWhenRestored();
 };
 
 void UiViewModelsTest::cleanup()
@@ -723,6 +724,28 @@ void UiViewModelsTest::titleBarFollowsWindowState()
     window.showNormal();
     QTRY_VERIFY(!bar.maximized());
     QCOMPARE(bar.middleTooltip(), u"Maximize"_s);
+}
+
+void UiViewModelsTest::mainWindowResizableOnlyWhenRestored()
+{
+    WindowManager windows;
+    QQuickWindow window;
+    QSignalSpy resizable(&windows, &WindowManager::resizableChanged);
+    windows.ensureInitialized(&window);
+    QCoro::waitFor(windows.waitUntilReadyToShow(WindowOptions::mainWindow()));
+    QVERIFY(window.flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.title(), u"PELM Ruzuvodoz"_s);
+    // Resizing by the edges goes through the platform, which keeps this.
+    QCOMPARE(window.minimumSize(), QSize(800, 600));
+
+    windows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(windows.resizable());
+    windows.maximize();
+    QTRY_VERIFY(!windows.resizable());
+    windows.unmaximize();
+    QTRY_VERIFY(windows.resizable());
+    QVERIFY(resizable.count() >= 3);
 }
 
 QTEST_MAIN(UiViewModelsTest)

@@ -33,6 +33,11 @@ Item {
         z: 10
     }
 
+    ResizeFrame {
+        anchors.fill: parent
+        z: 20
+    }
+
     Component {
         id: authDialog
         AuthDialog {

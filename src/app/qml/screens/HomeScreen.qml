@@ -39,6 +39,16 @@ Item {
         height: home.height
     }
 
+    // While the window can be resized, its left edge is the resize grip's:
+    // no drag margin then, the drawer's own otherwise.
+    Binding {
+        target: drawer
+        property: "dragMargin"
+        value: 0
+        when: WindowManager.resizable
+        restoreMode: Binding.RestoreValue
+    }
+
     Item {
         id: body
         anchors.top: titleBar.bottom
