@@ -134,6 +134,42 @@ TestCase {
         tryCompare(stack, "depth", 1, 3000)
     }
 
+    // Drags from the window's left edge towards the middle; returns the
+    // drawer's position while the drag was under way.
+    function dragFromLeftEdge() {
+        const drawer = findChild(app, "appDrawer")
+        mousePress(app, 2, 400)
+        mouseMove(app, 60, 400, -1, Qt.LeftButton)
+        mouseMove(app, 250, 400, -1, Qt.LeftButton)
+        const position = drawer.position
+        mouseRelease(app, 250, 400)
+        return position
+    }
+
+    // The drawer belongs to the home page: with another page on top, the
+    // edge drag does nothing.
+    function test_drawer_drags_only_on_home_page() {
+        const drawer = findChild(app, "appDrawer")
+        verify(dragFromLeftEdge() > 0)
+        tryCompare(drawer, "position", 1, 3000)
+        drawer.close()
+        tryCompare(drawer, "visible", false, 3000)
+
+        mouseClick(findChild(app, "serverCardTouch"))
+        const stack = findChild(app, "navigator")
+        tryCompare(stack, "depth", 2)
+        tryCompare(stack, "busy", false)
+        compare(dragFromLeftEdge(), 0)
+        verify(!drawer.visible)
+
+        // Back on the home page, the drag opens it again.
+        findChild(findChild(app, "serverSelectionScreen"), "backButton").clicked()
+        tryCompare(stack, "depth", 1)
+        tryCompare(stack, "busy", false)
+        verify(dragFromLeftEdge() > 0)
+        tryCompare(drawer, "position", 1, 3000)
+    }
+
     function test_title_bar_account_control() {
         verify(findChild(app, "loginButton").visible)
         verify(!findChild(app, "accountChip").visible)

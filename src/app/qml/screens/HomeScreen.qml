@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Korvi
@@ -32,11 +33,14 @@ Item {
         onMenuTriggered: drawer.open()
     }
 
+    // The drawer belongs to this page: no drag from the edge while another
+    // page is on top.
     AppDrawer {
         id: drawer
         parent: home
         y: 0
         height: home.height
+        interactive: home.StackView.status === StackView.Active
     }
 
     // While the window can be resized, its left edge is the resize grip's:
