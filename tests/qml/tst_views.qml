@@ -36,6 +36,7 @@ TestCase {
     function init() {
         failOnWarning(/.+/)
         Harness.signOut()
+        Harness.failConnectsWith("")
         Harness.setStage(0)
         tryVerify(() => !ServerProvider.isLoading, 10000)
         app = createTemporaryObject(appComponent, testCase)
@@ -109,6 +110,43 @@ TestCase {
         verify(Harness.reloadServers())
         tryCompare(findChild(app, "snackBarText"), "text", "Session expired. Please sign in again.")
         verify(findChild(app, "loginButton").visible)
+    }
+
+    function test_long_error_keeps_layout_data() {
+        const words = "interface wg-korvi is busy ".repeat(75)
+        return [
+            { tag: "words, 1280 x 800", cause: words, width: 1280, height: 800 },
+            { tag: "words, smallest window", cause: words, width: 800, height: 600 },
+            { tag: "one long word", cause: "x".repeat(2000), width: 1280, height: 800 },
+        ]
+    }
+
+    // However long the failure text, the error box and the snack bar wrap a
+    // few lines and cut the rest: the pill and the button stay in the window.
+    function test_long_error_keeps_layout(data) {
+        verify(data.cause.length >= 2000)
+        app.width = data.width
+        app.height = data.height
+        Harness.signIn("user@example.org")
+        Harness.failConnectsWith(data.cause)
+        mouseClick(findChild(app, "connectTouch"))
+
+        const box = findChild(app, "errorBox")
+        tryVerify(() => box.visible, 5000)
+        // Laid out and drawn with the box in place.
+        waitForRendering(app)
+        for (const name of ["statusPill", "connectButton"]) {
+            const item = findChild(app, name)
+            const top = item.mapToItem(app, 0, 0).y
+            verify(top >= findChild(app, "homeTitleBar").height, name + " starts at " + top)
+            verify(top + item.height <= data.height, name + " ends at " + (top + item.height))
+        }
+        verify(findChild(app, "errorBoxText").truncated)
+
+        const bar = findChild(app, "snackBar")
+        tryCompare(bar, "opacity", 1, 3000)
+        tryVerify(() => findChild(app, "snackBarText").truncated)
+        verify(bar.y > data.height / 2, "snack bar starts at " + bar.y)
     }
 
     function test_sign_in_dialog_validates() {

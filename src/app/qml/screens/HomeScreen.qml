@@ -102,9 +102,12 @@ Item {
             }
         }
 
+        // Centred; a column taller than the page keeps its top in view, so the
+        // status pill and the button never leave the window.
         ColumnLayout {
             id: column
-            anchors.centerIn: parent
+            x: (body.width - width) / 2
+            y: Math.max(0, (body.height - height) / 2)
             width: Math.max(0, Math.min(560, body.width) - 64)
             spacing: 0
 
@@ -210,7 +213,11 @@ Item {
                         objectName: "errorBoxText"
                         Layout.fillWidth: true
                         text: model.errorText
+                        // A long message wraps up to a few lines and is cut
+                        // there: the box must not push the column apart.
                         wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
                         lineHeight: 1.4
                         color: AppTheme.errorLight
                         font.pixelSize: 13
