@@ -26,8 +26,8 @@ QString AppDrawerModel::headerText() const
 {
     const AuthProvider *auth = QmlProviders::auth();
     if (!auth || !auth->isAuthenticated())
-        return u"Premium VPN Service"_s;
-    return auth->email().value_or(u"Authenticated"_s);
+        return tr("Premium VPN Service");
+    return auth->email().value_or(tr("Authenticated"));
 }
 
 QString AppDrawerModel::webmailHost() const
@@ -63,9 +63,9 @@ QCoro::Task<> AppDrawerModel::_launch(QUrl address)
     QString message;
     try {
         if (!co_await UrlLauncher::launch(address))
-            message = u"Could not open the link."_s;
+            message = tr("Could not open the link.");
     } catch (const std::exception &error) {
-        message = u"Error opening link: "_s + QString::fromUtf8(error.what());
+        message = tr("Error opening link: %1").arg(QString::fromUtf8(error.what()));
     }
     if (self && !message.isEmpty())
         Q_EMIT messageShown(message);

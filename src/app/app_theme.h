@@ -26,7 +26,6 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor closeHoverRed READ closeHoverRed CONSTANT)
     Q_PROPERTY(QColor red400 READ red400 CONSTANT)
     Q_PROPERTY(QColor red800 READ red800 CONSTANT)
-    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(QString outlinedIconFamily READ outlinedIconFamily CONSTANT)
@@ -49,6 +48,8 @@ public:
     static QColor red400() { return QColor::fromRgba(0xFFEF5350); }
     static QColor red800() { return QColor::fromRgba(0xFFC62828); }
 
+    // The application font's family; qtquickcontrols2.conf names it too, for
+    // the controls.
     static QString fontFamily();
     static QString monoFamily();
     static QString iconFamily();

@@ -17,16 +17,16 @@ AuthDialogModel::AuthDialogModel(QObject *parent)
 QString AuthDialogModel::validateEmail(const QString &value)
 {
     if (value.trimmed().isEmpty())
-        return u"Email is required"_s;
+        return tr("Email is required");
     if (value.contains(u'@'))
         return {};
-    return u"Enter a valid email address"_s;
+    return tr("Enter a valid email address");
 }
 
 QString AuthDialogModel::validatePassword(const QString &value)
 {
     if (value.isEmpty())
-        return u"Password is required"_s;
+        return tr("Password is required");
     return {};
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
     } else {
         if (ServerProvider *servers = QmlProviders::servers())
             startDetached(servers->loadServers(), lcServers(), u"Server reload after sign-in"_s);
-        Q_EMIT succeeded(u"\u2713 Signed in successfully!"_s);
+        Q_EMIT succeeded(tr("\u2713 Signed in successfully!"));
     }
     if (self) {
         m_busy = false;

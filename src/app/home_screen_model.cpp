@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "detached.h"
+#include "navigator.h"
 #include "qml_providers.h"
 #include "stage_texts.h"
 #include "vpn_exception.h"
@@ -16,8 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 HomeScreenModel::HomeScreenModel(QObject *parent)
     : QObject(parent)
 {
-    if (VpnProvider *vpn = QmlProviders::vpn())
+    if (VpnProvider *vpn = QmlProviders::vpn()) {
         connect(vpn, &VpnProvider::changed, this, &HomeScreenModel::changed);
+        connect(vpn, &VpnProvider::elapsedChanged, this, &HomeScreenModel::elapsedChanged);
+    }
+    if (ServerProvider *servers = QmlProviders::servers())
+        connect(servers, &ServerProvider::changed, this, &HomeScreenModel::changed);
 }
 
 bool HomeScreenModel::connected() const
@@ -48,6 +53,95 @@ int HomeScreenModel::stageIndex() const
 {
     const VpnProvider *vpn = QmlProviders::vpn();
     return static_cast<int>(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+bool HomeScreenModel::busy() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn && vpn->isBusy();
+}
+
+int HomeScreenModel::elapsed() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn ? vpn->elapsed() : 0;
+}
+
+bool HomeScreenModel::errorBoxShown() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn && vpn->hasErrorMessage();
+}
+
+QString HomeScreenModel::errorText() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn ? vpn->errorMessage() : QString();
+}
+
+HomeScreenModel::CardLook HomeScreenModel::cardLookFor(bool loading, bool authRequired)
+{
+    if (loading)
+        return CardLook::Loading;
+    return authRequired ? CardLook::SignIn : CardLook::Server;
+}
+
+QString HomeScreenModel::cardTitleFor(const std::optional<ServerModel> &server)
+{
+    return server ? server->country : tr("Select a Server");
+}
+
+QString HomeScreenModel::pingLineFor(const std::optional<ServerModel> &server)
+{
+    return tr("Ping: %1").arg(server ? ServerProvider::pingText(*server) : u"\u2014"_s);
+}
+
+HomeScreenModel::CardLook HomeScreenModel::cardLook() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return servers ? cardLookFor(servers->isLoading(), servers->authRequired()) : CardLook::Server;
+}
+
+bool HomeScreenModel::cardHighlighted() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return servers && servers->authRequired();
+}
+
+bool HomeScreenModel::cardHasServer() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return servers && servers->hasSelectedServer();
+}
+
+QString HomeScreenModel::cardTitle() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return cardTitleFor(servers ? servers->selectedServer() : std::nullopt);
+}
+
+QString HomeScreenModel::cardCountryCode() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return servers ? servers->selectedCountryCode() : QString();
+}
+
+QString HomeScreenModel::pingLine() const
+{
+    const ServerProvider *servers = QmlProviders::servers();
+    return pingLineFor(servers ? servers->selectedServer() : std::nullopt);
+}
+
+void HomeScreenModel::tapCard()
+{
+    Navigator *navigator = Navigator::instance();
+    const ServerProvider *servers = QmlProviders::servers();
+    if (!navigator || !servers)
+        return;
+    if (servers->authRequired())
+        navigator->showAuthDialog();
+    else
+        navigator->pushServerSelection();
 }
 
 void HomeScreenModel::handleConnect()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server_model.h"
 #include "vpn_stage.h"
 
 #include <QCoroTask>
@@ -7,8 +8,11 @@
 #include <QQmlEngine>
 #include <QString>
 
-// Behaviour of the home screen: what a press of the connect button does, and
-// the texts derived from the connection stage.
+#include <optional>
+
+// Behaviour of the home screen: what a press of the connect button does, the
+// texts derived from the connection stage, whether the error box shows, and
+// the server card's look, texts and tap route.
 class HomeScreenModel : public QObject
 {
     Q_OBJECT
@@ -18,8 +22,22 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(QString pillLabel READ pillLabel NOTIFY changed)
     Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY changed)
     Q_PROPERTY(int stage READ stageIndex NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(bool errorBoxShown READ errorBoxShown NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(CardLook cardLook READ cardLook NOTIFY changed)
+    Q_PROPERTY(bool cardHighlighted READ cardHighlighted NOTIFY changed)
+    Q_PROPERTY(bool cardHasServer READ cardHasServer NOTIFY changed)
+    Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY changed)
+    Q_PROPERTY(QString cardCountryCode READ cardCountryCode NOTIFY changed)
+    Q_PROPERTY(QString pingLine READ pingLine NOTIFY changed)
 
 public:
+    // The server card's content row.
+    enum class CardLook { Loading, SignIn, Server };
+    Q_ENUM(CardLook)
+
     explicit HomeScreenModel(QObject *parent = nullptr);
 
     bool connected() const;
@@ -27,12 +45,40 @@ public:
     QString pillLabel() const;
     QString stageLabel() const;
     int stageIndex() const;
+    bool busy() const;
+    // Whole seconds connected; the timer's tick notifies elapsedChanged only.
+    int elapsed() const;
+
+    // The error box shows whenever the connection state holds a message,
+    // an empty one too.
+    bool errorBoxShown() const;
+    QString errorText() const;
+
+    CardLook cardLook() const;
+    // The stronger frame while the catalogue asks for a sign-in, whatever the
+    // content.
+    bool cardHighlighted() const;
+    bool cardHasServer() const;
+    QString cardTitle() const;
+    QString cardCountryCode() const;
+    QString pingLine() const;
+
+    // Loading wins over the sign-in prompt, which wins over the server.
+    static CardLook cardLookFor(bool loading, bool authRequired);
+    // The country of the chosen server, or "Select a Server".
+    static QString cardTitleFor(const std::optional<ServerModel> &server);
+    // "Ping: <n> ms", or "Ping: —" without a server or without a ping.
+    static QString pingLineFor(const std::optional<ServerModel> &server);
 
     // The connect button's action; nothing waits for it.
     Q_INVOKABLE void handleConnect();
+    // The server card's action: the sign-in dialog while the catalogue
+    // requires a sign-in, else the server selection page.
+    Q_INVOKABLE void tapCard();
 
 Q_SIGNALS:
     void changed();
+    void elapsedChanged();
     void errorShown(const QString &message);
     void adminDialogRequested();
     void authRequiredDialogRequested();

@@ -28,7 +28,9 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
-    QGuiApplication::setApplicationDisplayName(u"PELM Ruzuvodoz VPN"_s);
+    // No display name: Qt's platform windows append it to every window title
+    // that does not already end with it ("PELM Ruzuvodoz — <name>" on X11),
+    // and the taskbar must read exactly the window's own title.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     ProviderAppOptions options;

@@ -16,7 +16,12 @@ Navigator::~Navigator()
         s_instance = nullptr;
 }
 
-Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
+Navigator *Navigator::instance()
+{
+    return s_instance;
+}
+
+Navigator *NavigatorForeign::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;

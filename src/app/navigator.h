@@ -10,14 +10,13 @@
 class Navigator : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     explicit Navigator(QObject *parent = nullptr);
     ~Navigator() override;
 
-    static Navigator *create(QQmlEngine *, QJSEngine *);
+    // The shell's one navigator.
+    static Navigator *instance();
 
     Q_INVOKABLE void showAuthDialog();
     Q_INVOKABLE void showSnackBar(const QString &text);
@@ -30,4 +29,16 @@ Q_SIGNALS:
     void snackBarRequested(const QString &text, bool isError);
     void serverSelectionRequested();
     void popRequested();
+};
+
+// The QML face of the shell's navigator. A foreign registration, because Qt
+// 6.4 builds a default-constructible QML_SINGLETON afresh instead of asking
+// create() for the existing one.
+struct NavigatorForeign {
+    Q_GADGET
+    QML_FOREIGN(Navigator)
+    QML_NAMED_ELEMENT(Navigator)
+    QML_SINGLETON
+public:
+    static Navigator *create(QQmlEngine *, QJSEngine *);
 };

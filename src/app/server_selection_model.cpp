@@ -17,16 +17,19 @@ ServerSelectionModel::ServerSelectionModel(QObject *parent)
     }
 }
 
-bool ServerSelectionModel::hasServers() const
+ServerSelectionModel::BodyState ServerSelectionModel::bodyStateFor(bool isLoading, bool hasServers)
 {
-    const ServerProvider *provider = QmlProviders::servers();
-    return provider && !provider->servers().isEmpty();
+    if (hasServers)
+        return BodyState::List;
+    return isLoading ? BodyState::Progress : BodyState::Empty;
 }
 
-bool ServerSelectionModel::isLoading() const
+ServerSelectionModel::BodyState ServerSelectionModel::bodyState() const
 {
     const ServerProvider *provider = QmlProviders::servers();
-    return provider && provider->isLoading();
+    if (!provider)
+        return BodyState::Empty;
+    return bodyStateFor(provider->isLoading(), !provider->servers().isEmpty());
 }
 
 void ServerSelectionModel::firstLoadCheck()
@@ -39,6 +42,9 @@ void ServerSelectionModel::firstLoadCheck()
 
 void ServerSelectionModel::refresh()
 {
+    // One reload at a time: a second pull while one runs changes nothing.
+    if (m_refreshing)
+        return;
     startDetached(_refresh(), lcServers(), u"Server reload"_s);
 }
 

@@ -8,24 +8,30 @@
 
 class ServerListModel;
 
-// Behaviour of the server selection page: the first-load check, the
-// pull-down reload and the pick that closes the page.
+// Behaviour of the server selection page: what its body shows, the
+// first-load check, the pull-down reload and the pick that closes the page.
 class ServerSelectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ServerListModel *servers READ servers CONSTANT)
-    Q_PROPERTY(bool hasServers READ hasServers NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(BodyState bodyState READ bodyState NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
 
 public:
+    // The body: a progress indicator, the list, or "No servers available.".
+    enum class BodyState { Progress, List, Empty };
+    Q_ENUM(BodyState)
+
     explicit ServerSelectionModel(QObject *parent = nullptr);
 
     ServerListModel *servers() const { return m_list; }
-    bool hasServers() const;
-    bool isLoading() const;
+    BodyState bodyState() const;
     bool refreshing() const { return m_refreshing; }
+
+    // A list at hand is shown even while a reload runs; an empty catalogue
+    // shows progress only while a load runs.
+    static BodyState bodyStateFor(bool isLoading, bool hasServers);
 
     // Run once after the page's first frame.
     Q_INVOKABLE void firstLoadCheck();

@@ -38,5 +38,5 @@ QCoro::Task<> SignOutAction::_signOut()
     }
     if (ServerProvider *servers = QmlProviders::servers())
         servers->clearError();
-    Q_EMIT signedOut(u"Signed out successfully."_s);
+    Q_EMIT signedOut(tr("Signed out successfully."));
 }

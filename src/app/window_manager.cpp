@@ -26,7 +26,7 @@ WindowManager *WindowManager::instance()
     return s_instance;
 }
 
-WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)
+WindowManager *WindowManagerForeign::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;
@@ -41,8 +41,10 @@ void WindowManager::ensureInitialized(QQuickWindow *window)
     m_window = window;
     if (m_window) {
         connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::onWindowStateChanged);
+        connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::resizableChanged);
         m_wasMaximized = m_window->windowStates().testFlag(Qt::WindowMaximized);
     }
+    Q_EMIT resizableChanged();
 }
 
 QCoro::Task<> WindowManager::waitUntilReadyToShow(WindowOptions options)
@@ -89,6 +91,11 @@ QCoro::Task<bool> WindowManager::isMaximized()
     co_return m_window && m_window->windowStates().testFlag(Qt::WindowMaximized);
 }
 
+bool WindowManager::resizable() const
+{
+    return m_window && m_window->windowState() == Qt::WindowNoState;
+}
+
 void WindowManager::show()
 {
     if (!m_window)
@@ -127,6 +134,12 @@ void WindowManager::startDragging()
         m_window->startSystemMove();
 }
 
+void WindowManager::startResizing(int edges)
+{
+    if (resizable())
+        m_window->startSystemResize(Qt::Edges(edges));
+}
+
 void WindowManager::onWindowStateChanged(Qt::WindowState state)
 {
     // Minimising a maximised window is not an unmaximise: the flag only
@@ -153,6 +166,6 @@ WindowOptions WindowOptions::mainWindow()
     options.minimumSize = QSize(800, 600);
     options.backgroundColor = Qt::transparent;
     options.skipTaskbar = false;
-    options.title = QStringLiteral("PELM Ruzuvodoz");
+    options.title = QCoreApplication::translate("WindowManager", "PELM Ruzuvodoz");
     return options;
 }

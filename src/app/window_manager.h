@@ -25,25 +25,28 @@ struct WindowOptions {
 };
 
 // The frameless main window's manager: applies the start options and carries
-// out the title bar's requests. Listeners follow maximised()/unmaximised();
-// a listener registers by connecting and unregisters by going away.
+// out the title bar's and the resize grips' requests. Listeners follow
+// maximised()/unmaximised(); a listener registers by connecting and
+// unregisters by going away.
 class WindowManager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    Q_PROPERTY(bool resizable READ resizable NOTIFY resizableChanged)
 
 public:
     explicit WindowManager(QObject *parent = nullptr);
     ~WindowManager() override;
 
+    // The shell's one window manager.
     static WindowManager *instance();
-    static WindowManager *create(QQmlEngine *, QJSEngine *);
 
     // Binds the manager to the application's one window.
     void ensureInitialized(QQuickWindow *window);
     QCoro::Task<> waitUntilReadyToShow(WindowOptions options);
     QCoro::Task<bool> isMaximized();
+    // Shown in its normal state: not maximised, full screen or minimised.
+    // Only then does the window take resizing by its edges.
+    bool resizable() const;
 
     Q_INVOKABLE void show();
     Q_INVOKABLE void maximize();
@@ -51,14 +54,29 @@ public:
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void close();
     Q_INVOKABLE void startDragging();
+    // Hands resizing by the given edges (Qt::Edges) to the platform, which
+    // keeps the minimum size.
+    Q_INVOKABLE void startResizing(int edges);
 
 Q_SIGNALS:
     void maximized();
     void unmaximized();
+    void resizableChanged();
 
 private:
     void onWindowStateChanged(Qt::WindowState state);
 
     QPointer<QQuickWindow> m_window;
     bool m_wasMaximized = false;
+};
+
+// The QML face of the shell's window manager, registered like the navigator's
+// (see navigator.h) so that QML gets the one bound to the window.
+struct WindowManagerForeign {
+    Q_GADGET
+    QML_FOREIGN(WindowManager)
+    QML_NAMED_ELEMENT(WindowManager)
+    QML_SINGLETON
+public:
+    static WindowManager *create(QQmlEngine *, QJSEngine *);
 };

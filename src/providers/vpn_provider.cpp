@@ -51,7 +51,7 @@ QCoro::Task<> VpnProvider::connect(ServerModel server)
     if (m_isBusy)
         co_return;
     m_isBusy = true;
-    m_errorMessage.clear();
+    m_errorMessage.reset();
     _setStage(VpnStage::connecting);
 
     std::exception_ptr failure;
@@ -81,7 +81,7 @@ QCoro::Task<> VpnProvider::disconnect()
     if (m_stage == VpnStage::disconnected || m_stage == VpnStage::disconnecting)
         co_return;
     m_isBusy = true;
-    m_errorMessage.clear();
+    m_errorMessage.reset();
     Q_EMIT changed();
 
     try {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class VpnService;
 
 // State of the tunnel connection for the screens: the stage, a busy flag while
@@ -20,6 +22,7 @@ class VpnProvider : public QObject
     Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY changed)
 
 public:
     explicit VpnProvider(VpnService &service, QObject *parent = nullptr);
@@ -28,8 +31,10 @@ public:
     // Whole seconds since the last connected report.
     int elapsed() const { return m_elapsed; }
     bool isBusy() const { return m_isBusy; }
-    // Empty when the last request did not fail.
-    QString errorMessage() const { return m_errorMessage; }
+    // The last request's failure, or none; a failure's text may be empty,
+    // so presence is told by hasErrorMessage(), not by the text.
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    bool hasErrorMessage() const { return m_errorMessage.has_value(); }
 
     // Starts the service's initialisation (a failure is only logged) and
     // subscribes to the stage channel.
@@ -58,5 +63,5 @@ private:
     VpnStage m_stage = VpnStage::disconnected;
     int m_elapsed = 0;
     bool m_isBusy = false;
-    QString m_errorMessage;
+    std::optional<QString> m_errorMessage;
 };

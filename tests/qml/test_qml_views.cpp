@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QtQuickTest>
 
 #include <memory>
@@ -47,9 +48,17 @@ public:
     Q_INVOKABLE void signOut() { QCoro::waitFor(m_ui->app->auth->logout()); }
     // The tunnel reports the stage, as a real one would.
     Q_INVOKABLE bool setStage(int stage) { return m_ui->reportStage(static_cast<VpnStage>(stage)); }
+    // Every connect fails with this cause from now on; an empty one lets
+    // them succeed again.
+    Q_INVOKABLE void failConnectsWith(const QString &cause)
+    {
+        m_ui->tunnel->script.startFailure = cause.isEmpty() ? std::nullopt : std::optional(cause);
+    }
     // The next server list answers: refused, or the given JSON.
     Q_INVOKABLE void refuseServerList() { answerServers(401, "{}"); }
     Q_INVOKABLE void serveServerList(const QString &json) { answerServers(200, json.toUtf8()); }
+    // The window manager takes the test's window as the app's; null lets go.
+    Q_INVOKABLE void useWindow(QQuickItem *item) { shell().windows().ensureInitialized(item ? item->window() : nullptr); }
     Q_INVOKABLE bool reloadServers()
     {
         QCoro::waitFor(m_ui->app->servers->loadServers());

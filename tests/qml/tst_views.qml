@@ -36,6 +36,7 @@ TestCase {
     function init() {
         failOnWarning(/.+/)
         Harness.signOut()
+        Harness.failConnectsWith("")
         Harness.setStage(0)
         tryVerify(() => !ServerProvider.isLoading, 10000)
         app = createTemporaryObject(appComponent, testCase)
@@ -78,6 +79,76 @@ TestCase {
         tryVerify(() => popup("loginRequiredDialog") === null)
     }
 
+    // Plain text takes the application font; the controls take theirs from
+    // the style, which must name the same family.
+    function test_controls_take_the_application_font() {
+        const plain = findChild(app, "pillLabel")
+        compare(plain.font.family, "Outfit")
+        verify(plain.fontInfo.family.startsWith("Outfit"))
+
+        mouseClick(findChild(app, "connectTouch"))
+        tryVerify(() => popup("loginRequiredDialog") !== null && popup("loginRequiredDialog").opened)
+        const body = findChild(popup("loginRequiredDialog"), "dialogBody")
+        compare(body.font.family, "Outfit")
+        compare(body.fontInfo.family, plain.fontInfo.family)
+        mouseClick(findChild(popup("loginRequiredDialog"), "loginRequiredCancel"))
+        tryVerify(() => popup("loginRequiredDialog") === null)
+
+        const button = findChild(app, "minimizeButton")
+        mouseMove(button)
+        const tip = button.ToolTip.toolTip
+        tryVerify(() => tip.visible, 3000)
+        compare(tip.text, "Minimize")
+        compare(tip.font.family, "Outfit")
+        compare(tip.contentItem.fontInfo.family, plain.fontInfo.family)
+    }
+
+    // The session holder's messages reach this window's snack-bar host.
+    function test_session_expiry_shows_snack_bar() {
+        Harness.signIn("user@example.org")
+        Harness.refuseServerList()
+        verify(Harness.reloadServers())
+        tryCompare(findChild(app, "snackBarText"), "text", "Session expired. Please sign in again.")
+        verify(findChild(app, "loginButton").visible)
+    }
+
+    function test_long_error_keeps_layout_data() {
+        const words = "interface wg-korvi is busy ".repeat(75)
+        return [
+            { tag: "words, 1280 x 800", cause: words, width: 1280, height: 800 },
+            { tag: "words, smallest window", cause: words, width: 800, height: 600 },
+            { tag: "one long word", cause: "x".repeat(2000), width: 1280, height: 800 },
+        ]
+    }
+
+    // However long the failure text, the error box and the snack bar wrap a
+    // few lines and cut the rest: the pill and the button stay in the window.
+    function test_long_error_keeps_layout(data) {
+        verify(data.cause.length >= 2000)
+        app.width = data.width
+        app.height = data.height
+        Harness.signIn("user@example.org")
+        Harness.failConnectsWith(data.cause)
+        mouseClick(findChild(app, "connectTouch"))
+
+        const box = findChild(app, "errorBox")
+        tryVerify(() => box.visible, 5000)
+        // Laid out and drawn with the box in place.
+        waitForRendering(app)
+        for (const name of ["statusPill", "connectButton"]) {
+            const item = findChild(app, name)
+            const top = item.mapToItem(app, 0, 0).y
+            verify(top >= findChild(app, "homeTitleBar").height, name + " starts at " + top)
+            verify(top + item.height <= data.height, name + " ends at " + (top + item.height))
+        }
+        verify(findChild(app, "errorBoxText").truncated)
+
+        const bar = findChild(app, "snackBar")
+        tryCompare(bar, "opacity", 1, 3000)
+        tryVerify(() => findChild(app, "snackBarText").truncated)
+        verify(bar.y > data.height / 2, "snack bar starts at " + bar.y)
+    }
+
     function test_sign_in_dialog_validates() {
         mouseClick(findChild(app, "loginButton"))
         tryVerify(() => popup("authDialog") !== null && popup("authDialog").opened)
@@ -101,6 +172,42 @@ TestCase {
         tryCompare(stack, "depth", 1, 3000)
     }
 
+    // Drags from the window's left edge towards the middle; returns the
+    // drawer's position while the drag was under way.
+    function dragFromLeftEdge() {
+        const drawer = findChild(app, "appDrawer")
+        mousePress(app, 2, 400)
+        mouseMove(app, 60, 400, -1, Qt.LeftButton)
+        mouseMove(app, 250, 400, -1, Qt.LeftButton)
+        const position = drawer.position
+        mouseRelease(app, 250, 400)
+        return position
+    }
+
+    // The drawer belongs to the home page: with another page on top, the
+    // edge drag does nothing.
+    function test_drawer_drags_only_on_home_page() {
+        const drawer = findChild(app, "appDrawer")
+        verify(dragFromLeftEdge() > 0)
+        tryCompare(drawer, "position", 1, 3000)
+        drawer.close()
+        tryCompare(drawer, "visible", false, 3000)
+
+        mouseClick(findChild(app, "serverCardTouch"))
+        const stack = findChild(app, "navigator")
+        tryCompare(stack, "depth", 2)
+        tryCompare(stack, "busy", false)
+        compare(dragFromLeftEdge(), 0)
+        verify(!drawer.visible)
+
+        // Back on the home page, the drag opens it again.
+        findChild(findChild(app, "serverSelectionScreen"), "backButton").clicked()
+        tryCompare(stack, "depth", 1)
+        tryCompare(stack, "busy", false)
+        verify(dragFromLeftEdge() > 0)
+        tryCompare(drawer, "position", 1, 3000)
+    }
+
     function test_title_bar_account_control() {
         verify(findChild(app, "loginButton").visible)
         verify(!findChild(app, "accountChip").visible)
@@ -113,6 +220,12 @@ TestCase {
         mouseClick(chip)
         tryVerify(() => popup("accountDialog") !== null && popup("accountDialog").opened)
         compare(findChild(popup("accountDialog"), "accountEmail").text, "zoe@example.org")
+
+        // Sign out: the dialog goes first, then the session, then the message.
+        mouseClick(findChild(popup("accountDialog"), "accountSignOut"))
+        tryVerify(() => popup("accountDialog") === null)
+        tryVerify(() => findChild(app, "loginButton").visible)
+        tryCompare(findChild(app, "snackBarText"), "text", "Signed out successfully.")
     }
 
     function test_drawer_variants() {

@@ -5,6 +5,7 @@
 #include "home_screen_model.h"
 #include "stage_texts.h"
 #include "ring_painter.h"
+#include "server_selection_model.h"
 #include "title_bar_model.h"
 
 #include <QImage>
@@ -19,6 +20,20 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(VpnStage)
+
+namespace {
+
+ServerModel server(const QString &country, std::optional<qint64> ping)
+{
+    ServerModel record;
+    record.id = u"s1"_s;
+    record.name = u"Server 1"_s;
+    record.country = country;
+    record.ping = ping;
+    return record;
+}
+
+} // namespace
 
 // Everything the screens derive from plain values: texts, validators and the
 // painted pieces.
@@ -37,6 +52,13 @@ private Q_SLOTS:
 
     void validators_data();
     void validators();
+
+    void cardLook_data();
+    void cardLook();
+    void cardTexts_data();
+    void cardTexts();
+    void serverPageBody_data();
+    void serverPageBody();
 
     void accountInitialAndTooltip_data();
     void accountInitialAndTooltip();
@@ -139,6 +161,69 @@ void UiPresentationTest::validators()
     QFETCH(QString, passwordError);
     QCOMPARE(AuthDialogModel::validateEmail(email), emailError);
     QCOMPARE(AuthDialogModel::validatePassword(password), passwordError);
+}
+
+void UiPresentationTest::cardLook_data()
+{
+    using Look = HomeScreenModel::CardLook;
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("authRequired");
+    QTest::addColumn<Look>("look");
+    QTest::newRow("idle") << false << false << Look::Server;
+    QTest::newRow("loading") << true << false << Look::Loading;
+    QTest::newRow("sign-in required") << false << true << Look::SignIn;
+    QTest::newRow("loading wins over sign-in") << true << true << Look::Loading;
+}
+
+void UiPresentationTest::cardLook()
+{
+    QFETCH(bool, loading);
+    QFETCH(bool, authRequired);
+    QFETCH(HomeScreenModel::CardLook, look);
+    QCOMPARE(HomeScreenModel::cardLookFor(loading, authRequired), look);
+}
+
+void UiPresentationTest::cardTexts_data()
+{
+    QTest::addColumn<std::optional<ServerModel>>("chosen");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("pingLine");
+    QTest::newRow("no server") << std::optional<ServerModel>() << u"Select a Server"_s << u"Ping: \u2014"_s;
+    QTest::newRow("server with ping") << std::optional(server(u"Norway"_s, 18)) << u"Norway"_s << u"Ping: 18 ms"_s;
+    QTest::newRow("ping of zero") << std::optional(server(u"Norway"_s, 0)) << u"Norway"_s << u"Ping: 0 ms"_s;
+    QTest::newRow("no ping") << std::optional(server(u"Italy"_s, std::nullopt)) << u"Italy"_s << u"Ping: \u2014"_s;
+    QTest::newRow("emoji kept in the title")
+        << std::optional(server(u"\U0001F1FA\U0001F1F8 United States"_s, 42)) << u"\U0001F1FA\U0001F1F8 United States"_s
+        << u"Ping: 42 ms"_s;
+}
+
+void UiPresentationTest::cardTexts()
+{
+    QFETCH(std::optional<ServerModel>, chosen);
+    QFETCH(QString, title);
+    QFETCH(QString, pingLine);
+    QCOMPARE(HomeScreenModel::cardTitleFor(chosen), title);
+    QCOMPARE(HomeScreenModel::pingLineFor(chosen), pingLine);
+}
+
+void UiPresentationTest::serverPageBody_data()
+{
+    using Body = ServerSelectionModel::BodyState;
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("hasServers");
+    QTest::addColumn<Body>("body");
+    QTest::newRow("first load, empty") << true << false << Body::Progress;
+    QTest::newRow("reload keeps the list") << true << true << Body::List;
+    QTest::newRow("listed") << false << true << Body::List;
+    QTest::newRow("ended empty") << false << false << Body::Empty;
+}
+
+void UiPresentationTest::serverPageBody()
+{
+    QFETCH(bool, loading);
+    QFETCH(bool, hasServers);
+    QFETCH(ServerSelectionModel::BodyState, body);
+    QCOMPARE(ServerSelectionModel::bodyStateFor(loading, hasServers), body);
 }
 
 void UiPresentationTest::accountInitialAndTooltip_data()

@@ -3,6 +3,7 @@
 #include "auth_provider.h"
 #include "console.h"
 #include "home_screen_model.h"
+#include "navigator.h"
 #include "server_list_model.h"
 #include "server_provider.h"
 #include "server_selection_model.h"
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void connectFailure();
     void connectLogsConfigWithoutPrivateKey();
     void connectFailureAfterViewGoneShowsNothing();
+    void serverCardFollowsCatalogue_data();
+    void serverCardFollowsCatalogue();
 
     void submitRunsValidatorsFirst();
     void submitOutcome_data();
@@ -112,9 +115,11 @@ private Q_SLOTS:
     void drawerLaunchesThroughDesktopServices();
 
     void firstLoadCheck();
+    void pullToReloadKeepsList();
     void pickSelectsAndCloses();
 
     void titleBarFollowsWindowState();
+    void mainWindowResizableOnlyWhenRestored();
 };
 
 void UiViewModelsTest::cleanup()
@@ -244,13 +249,21 @@ void UiViewModelsTest::connectFailure()
 
     HomeScreenModel model;
     HomeProbe probe(model);
+    QVERIFY(!model.errorBoxShown());
     press(model);
 
     QCOMPARE(probe.outcome.adminDialogs, adminDialog ? 1 : 0);
     QCOMPARE(probe.outcome.errors, adminDialog ? QStringList() : QStringList{message});
     // The error box shows the same text.
-    QCOMPARE(ui.app->vpnProvider->errorMessage(), message);
+    QVERIFY(model.errorBoxShown());
+    QCOMPARE(model.errorText(), message);
     QTRY_COMPARE(ui.app->vpnProvider->stage(), VpnStage::disconnected);
+
+    // The next connect clears the message and with it the box.
+    ui.tunnel->script.startFailure.reset();
+    press(model);
+    QVERIFY(!model.errorBoxShown());
+    QCOMPARE(model.errorText(), QString());
 }
 
 void UiViewModelsTest::connectLogsConfigWithoutPrivateKey()
@@ -293,6 +306,71 @@ void UiViewModelsTest::connectFailureAfterViewGoneShowsNothing()
     QCOMPARE(shown, 0);
     // The holder still records the failure for the error box.
     QCOMPARE(ui.app->vpnProvider->errorMessage(), u"Please close the app and run it as Administrator."_s);
+}
+
+void UiViewModelsTest::serverCardFollowsCatalogue_data()
+{
+    using Look = HomeScreenModel::CardLook;
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<QString>("pingLine");
+    QTest::addColumn<QString>("tapOpens");
+    QTest::newRow("loading") << u"loading"_s << false << Look::Loading << false << u"Ping: \u2014"_s << u"servers"_s;
+    QTest::newRow("sign-in required") << u"refused"_s << false << Look::SignIn << true << u"Ping: \u2014"_s
+                                      << u"sign-in"_s;
+    // The catalogue's flag decides, not the session.
+    QTest::newRow("sign-in required, signed in")
+        << u"refused"_s << true << Look::SignIn << true << u"Ping: \u2014"_s << u"sign-in"_s;
+    // The demonstration servers' pings are drawn at random: the line is
+    // compared with the chosen server's.
+    QTest::newRow("server chosen") << u"demo"_s << false << Look::Server << false << QString() << u"servers"_s;
+}
+
+void UiViewModelsTest::serverCardFollowsCatalogue()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(bool, signedIn);
+    QFETCH(HomeScreenModel::CardLook, look);
+    QFETCH(bool, highlighted);
+    QFETCH(QString, pingLine);
+    QFETCH(QString, tapOpens);
+
+    UiHarness ui(nextPreferences());
+    if (catalogue == u"refused"_s) {
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{401, "{}"});
+        QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired() && !ui.app->servers->isLoading(); }, 20000));
+    } else if (catalogue == u"demo"_s) {
+        QVERIFY(ui.settle());
+    } else {
+        QVERIFY(ui.app->servers->isLoading());
+    }
+    if (signedIn)
+        ui.signIn(u"user@example.org"_s);
+
+    HomeScreenModel model;
+    QCOMPARE(model.cardLook(), look);
+    QCOMPARE(model.cardHighlighted(), highlighted);
+    QCOMPARE(model.cardHasServer(), catalogue == u"demo"_s);
+    if (catalogue == u"demo"_s) {
+        const ServerModel &chosen = *ui.app->servers->selectedServer();
+        QVERIFY(chosen.ping.has_value());
+        QCOMPARE(model.pingLine(), u"Ping: %1 ms"_s.arg(*chosen.ping));
+        QCOMPARE(model.cardTitle(), chosen.country);
+        QCOMPARE(model.cardCountryCode(), ui.app->servers->selectedCountryCode());
+    } else {
+        QCOMPARE(model.pingLine(), pingLine);
+        QCOMPARE(model.cardTitle(), u"Select a Server"_s);
+    }
+
+    QSignalSpy signIn(&ui.shell->navigator(), &Navigator::authDialogRequested);
+    QSignalSpy servers(&ui.shell->navigator(), &Navigator::serverSelectionRequested);
+    model.tapCard();
+    QCOMPARE(signIn.count(), tapOpens == u"sign-in"_s ? 1 : 0);
+    QCOMPARE(servers.count(), tapOpens == u"servers"_s ? 1 : 0);
+    if (catalogue == u"loading"_s)
+        QVERIFY(ui.settle());
 }
 
 void UiViewModelsTest::submitRunsValidatorsFirst()
@@ -567,7 +645,7 @@ void UiViewModelsTest::firstLoadCheck()
         QVERIFY(ui.settle());
         QSignalSpy notifications(ui.app->servers.get(), &ServerProvider::changed);
         ServerSelectionModel model;
-        QVERIFY(model.hasServers());
+        QCOMPARE(model.bodyState(), ServerSelectionModel::BodyState::List);
         model.firstLoadCheck();
         QCOMPARE(notifications.count(), 0);
     }
@@ -579,14 +657,43 @@ void UiViewModelsTest::firstLoadCheck()
         QVERIFY(QTest::qWaitFor([&] { return !ui.app->servers->isLoading(); }, 20000));
         QSignalSpy notifications(ui.app->servers.get(), &ServerProvider::changed);
         ServerSelectionModel model;
-        QVERIFY(!model.hasServers());
+        QCOMPARE(model.bodyState(), ServerSelectionModel::BodyState::Empty);
         model.firstLoadCheck();
         QCOMPARE(notifications.count(), 1);
-        QVERIFY(model.isLoading());
+        QCOMPARE(model.bodyState(), ServerSelectionModel::BodyState::Progress);
         model.firstLoadCheck();
         QCOMPARE(notifications.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.app->servers->isLoading(), 20000);
+        QCOMPARE(model.bodyState(), ServerSelectionModel::BodyState::Empty);
     }
+}
+
+void UiViewModelsTest::pullToReloadKeepsList()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{404, "{}", "application/json", 200ms});
+    const int requestsBefore = ui.serverListRequests();
+    ServerSelectionModel model;
+    QList<ServerSelectionModel::BodyState> bodies;
+    QObject::connect(&model, &ServerSelectionModel::changed, &model, [&] { bodies.append(model.bodyState()); });
+
+    model.refresh();
+    QVERIFY(model.refreshing());
+    QVERIFY(ui.app->servers->isLoading());
+    // A second pull while the first reload runs starts nothing more.
+    model.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.refreshing(), 20000);
+
+    QVERIFY(!bodies.isEmpty());
+    for (ServerSelectionModel::BodyState body : std::as_const(bodies))
+        QCOMPARE(body, ServerSelectionModel::BodyState::List);
+    // One reload asks the candidate addresses in turn; a second one would ask them again.
+    const int perLoad = ui.serverListRequests() - requestsBefore;
+    QVERIFY(perLoad > 0);
+    model.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.refreshing(), 20000);
+    QCOMPARE(ui.serverListRequests() - requestsBefore, 2 * perLoad);
 }
 
 void UiViewModelsTest::pickSelectsAndCloses()
@@ -624,6 +731,28 @@ void UiViewModelsTest::titleBarFollowsWindowState()
     window.showNormal();
     QTRY_VERIFY(!bar.maximized());
     QCOMPARE(bar.middleTooltip(), u"Maximize"_s);
+}
+
+void UiViewModelsTest::mainWindowResizableOnlyWhenRestored()
+{
+    WindowManager windows;
+    QQuickWindow window;
+    QSignalSpy resizable(&windows, &WindowManager::resizableChanged);
+    windows.ensureInitialized(&window);
+    QCoro::waitFor(windows.waitUntilReadyToShow(WindowOptions::mainWindow()));
+    QVERIFY(window.flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.title(), u"PELM Ruzuvodoz"_s);
+    // Resizing by the edges goes through the platform, which keeps this.
+    QCOMPARE(window.minimumSize(), QSize(800, 600));
+
+    windows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(windows.resizable());
+    windows.maximize();
+    QTRY_VERIFY(!windows.resizable());
+    windows.unmaximize();
+    QTRY_VERIFY(windows.resizable());
+    QVERIFY(resizable.count() >= 3);
 }
 
 QTEST_MAIN(UiViewModelsTest)

@@ -187,6 +187,19 @@ void run(Director &d, ProviderApp &app, SimulatedTunnel &tunnel)
     d.click(u"accountChip"_s);
     d.waitFor([&] { return d.exists(u"accountDialog"_s); }, "the account dialog");
     d.shot(u"11-account-dialog.png"_s);
+    QTest::keyClick(d.item(u"homeScreen"_s)->window(), Qt::Key_Escape);
+    d.waitFor([&] { return !d.exists(u"accountDialog"_s); }, "the account dialog to close");
+
+    // A failure text of 2,000 characters: the error box and the snack bar
+    // keep a few lines of it.
+    tunnel.script.startFailure = u"interface wg-korvi is busy "_s.repeated(75);
+    d.click(u"connectTouch"_s);
+    d.waitFor([&] { return app.vpnProvider->errorMessage().size() > 2000 && !app.vpnProvider->isBusy(); },
+              "the long failure");
+    d.waitFor([&] { return d.find(u"snackBarText"_s)->property("text").toString().size() > 2000; },
+              "its snack bar", 20000);
+    d.shot(u"12-home-long-error.png"_s);
+    tunnel.script.startFailure.reset();
 }
 
 } // namespace

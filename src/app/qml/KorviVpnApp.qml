@@ -33,6 +33,11 @@ Item {
         z: 10
     }
 
+    ResizeFrame {
+        anchors.fill: parent
+        z: 20
+    }
+
     Component {
         id: authDialog
         AuthDialog {
@@ -47,7 +52,7 @@ Item {
 
     Connections {
         target: Navigator
-        function onAuthDialogRequested() { authDialog.createObject(app).open() }
+        function onAuthDialogRequested() { (authDialog.createObject(app) as AuthDialog).open() }
         function onSnackBarRequested(text, isError) { snackBars.show(text, isError) }
         function onServerSelectionRequested() { stack.push(serverSelection) }
         function onPopRequested() {

@@ -13,8 +13,8 @@ Item {
     HomeScreenModel {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
-        onAdminDialogRequested: adminDialog.createObject(home).open()
-        onAuthRequiredDialogRequested: loginRequiredDialog.createObject(home).open()
+        onAdminDialogRequested: (adminDialog.createObject(home) as InfoDialog).open()
+        onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home) as InfoDialog).open()
     }
 
     Rectangle {
@@ -29,14 +29,28 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         z: 2
-        menuAction: () => drawer.open()
+        hasMenu: true
+        onMenuTriggered: drawer.open()
     }
 
+    // The drawer belongs to this page: no drag from the edge while another
+    // page is on top.
     AppDrawer {
         id: drawer
         parent: home
         y: 0
         height: home.height
+        interactive: home.StackView.status === StackView.Active
+    }
+
+    // While the window can be resized, its left edge is the resize grip's:
+    // no drag margin then, the drawer's own otherwise.
+    Binding {
+        target: drawer
+        property: "dragMargin"
+        value: 0
+        when: WindowManager.resizable
+        restoreMode: Binding.RestoreValue
     }
 
     Item {
@@ -88,9 +102,12 @@ Item {
             }
         }
 
+        // Centred; a column taller than the page keeps its top in view, so the
+        // status pill and the button never leave the window.
         ColumnLayout {
             id: column
-            anchors.centerIn: parent
+            x: (body.width - width) / 2
+            y: Math.max(0, (body.height - height) / 2)
             width: Math.max(0, Math.min(560, body.width) - 64)
             spacing: 0
 
@@ -111,7 +128,7 @@ Item {
                 ConnectButton {
                     objectName: "connectButton"
                     connected: model.connected
-                    busy: VpnProvider.isBusy
+                    busy: model.busy
                     onPressed: model.handleConnect()
                 }
             }
@@ -143,7 +160,6 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     opacity: caption.showA ? 1 : 0
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 14
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                 }
@@ -153,7 +169,6 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     opacity: caption.showA ? 0 : 1
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 14
                     Behavior on opacity { NumberAnimation { duration: 300 } }
                 }
@@ -164,18 +179,18 @@ Item {
             ConnectionTimer {
                 objectName: "connectionTimer"
                 Layout.alignment: Qt.AlignHCenter
-                elapsed: VpnProvider.elapsed
+                elapsed: model.elapsed
                 connected: model.connected
             }
 
             Item {
-                visible: VpnProvider.errorMessage !== ""
+                visible: model.errorBoxShown
                 implicitHeight: 20
             }
 
             Rectangle {
                 objectName: "errorBox"
-                visible: VpnProvider.errorMessage !== ""
+                visible: model.errorBoxShown
                 Layout.fillWidth: true
                 implicitHeight: errorRow.implicitHeight + 28
                 radius: 14
@@ -197,11 +212,14 @@ Item {
                     Text {
                         objectName: "errorBoxText"
                         Layout.fillWidth: true
-                        text: VpnProvider.errorMessage
+                        text: model.errorText
+                        // A long message wraps up to a few lines and is cut
+                        // there: the box must not push the column apart.
                         wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
                         lineHeight: 1.4
                         color: AppTheme.errorLight
-                        font.family: AppTheme.fontFamily
                         font.pixelSize: 13
                     }
                 }
@@ -212,18 +230,13 @@ Item {
             ServerCard {
                 objectName: "serverCard"
                 Layout.fillWidth: true
-                hasServer: ServerProvider.hasSelectedServer
-                country: ServerProvider.selectedServerCountry
-                countryCode: ServerProvider.selectedCountryCode
-                pingText: ServerProvider.selectedPingText
-                authRequired: ServerProvider.authRequired
-                loading: ServerProvider.isLoading
-                onTapped: {
-                    if (ServerProvider.authRequired)
-                        Navigator.showAuthDialog()
-                    else
-                        Navigator.pushServerSelection()
-                }
+                look: model.cardLook
+                highlighted: model.cardHighlighted
+                hasServer: model.cardHasServer
+                title: model.cardTitle
+                countryCode: model.cardCountryCode
+                pingLine: model.pingLine
+                onTapped: model.tapCard()
             }
         }
     }
@@ -231,19 +244,20 @@ Item {
     Component {
         id: adminDialog
         InfoDialog {
+            id: adminView
             objectName: "adminDialog"
             iconName: "admin_panel_settings"
-            title: "Admin Required"
-            body: "WireGuard requires administrator privileges on Windows.\n\n"
-                  + "Please close the app, right-click the icon, and select \"Run as administrator\"."
+            title: qsTr("Admin Required")
+            body: qsTr("WireGuard requires administrator privileges on Windows.") + "\n\n"
+                  + qsTr("Please close the app, right-click the icon, and select \"Run as administrator\".")
             onClosed: destroy()
             FilledButton {
-                text: "OK"
+                text: qsTr("OK")
                 leftPadding: 24
                 rightPadding: 24
                 topPadding: 10
                 bottomPadding: 10
-                onClicked: close()
+                onClicked: adminView.close()
             }
         }
     }
@@ -254,17 +268,17 @@ Item {
             id: loginDialog
             objectName: "loginRequiredDialog"
             iconName: "lock_outline"
-            title: "Login Required"
-            body: "Please login to connect to the VPN and access secure premium servers."
+            title: qsTr("Login Required")
+            body: qsTr("Please login to connect to the VPN and access secure premium servers.")
             onClosed: destroy()
             TextLinkButton {
                 objectName: "loginRequiredCancel"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: loginDialog.close()
             }
             FilledButton {
                 objectName: "loginRequiredLogin"
-                text: "Login"
+                text: qsTr("Login")
                 leftPadding: 24
                 rightPadding: 24
                 topPadding: 10

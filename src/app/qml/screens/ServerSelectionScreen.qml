@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Korvi
 
 // The page on which the user picks a server; pull the list down to reload.
@@ -20,7 +19,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         z: 2
-        backAction: () => Navigator.pop()
+        hasBack: true
+        onBackTriggered: Navigator.pop()
     }
 
     Item {
@@ -33,17 +33,16 @@ Rectangle {
         ProgressRing {
             objectName: "serverListProgress"
             anchors.centerIn: parent
-            visible: selection.isLoading && !selection.hasServers
+            visible: selection.bodyState === ServerSelectionModel.Progress
             color: AppTheme.accent
         }
 
         Text {
             objectName: "noServersText"
             anchors.centerIn: parent
-            visible: !selection.isLoading && !selection.hasServers
-            text: "No servers available."
+            visible: selection.bodyState === ServerSelectionModel.Empty
+            text: qsTr("No servers available.")
             color: AppTheme.textMuted
-            font.family: AppTheme.fontFamily
             font.pixelSize: 15
         }
 
@@ -52,7 +51,7 @@ Rectangle {
             objectName: "serverList"
             anchors.fill: parent
             anchors.margins: 16
-            visible: selection.hasServers
+            visible: selection.bodyState === ServerSelectionModel.List
             spacing: 10
             clip: true
             model: selection.servers
@@ -61,7 +60,7 @@ Rectangle {
             readonly property real threshold: 80
 
             onDragEnded: {
-                if (pull >= threshold && !selection.refreshing)
+                if (pull >= threshold)
                     selection.refresh()
             }
 
@@ -75,7 +74,9 @@ Rectangle {
                 countryCode: model.countryCode
                 pingText: model.ping
                 selected: model.selected
-                onTapped: selection.pick(index)
+                // Ids of this file are in scope in the delegate; qmllint 6.4
+                // cannot be told so (no ComponentBehavior pragma yet).
+                onTapped: selection.pick(index) // qmllint disable unqualified
             }
         }
 
@@ -87,7 +88,7 @@ Rectangle {
             radius: 20
             anchors.horizontalCenter: parent.horizontalCenter
             y: selection.refreshing ? 24 : Math.min(list.pull, list.threshold) - height + 16
-            visible: selection.hasServers && (selection.refreshing || list.pull > 0)
+            visible: list.visible && (selection.refreshing || list.pull > 0)
             color: AppTheme.surface
             border.width: 1
             border.color: AppTheme.alpha(AppTheme.accent, 0.2)
@@ -102,5 +103,7 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: Qt.callLater(selection.firstLoadCheck)
+    // Qt.callLater is a method of the Qt object, which qmllint 6.4 takes for
+    // a plain value.
+    Component.onCompleted: Qt.callLater(selection.firstLoadCheck) // qmllint disable type
 }

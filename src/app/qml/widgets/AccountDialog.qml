@@ -1,33 +1,18 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvi
 
 // "My Account": the signed-in address and the sign-out button.
-Popup {
+DialogFrame {
     id: dialog
     objectName: "accountDialog"
 
     property string email
     signal signOutRequested()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 380, 380)
-    modal: true
-    dim: true
-    focus: true
-    padding: 24
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle { color: "#80000000" }
-
-    background: Rectangle {
-        color: AppTheme.surface
-        radius: 18
-        border.width: 1
-        border.color: AppTheme.alpha(AppTheme.accent, 0.3)
-    }
+    maxWidth: 380
+    borderOpacity: 0.3
+    backdrop: "#80000000"
 
     contentItem: ColumnLayout {
         spacing: 18
@@ -36,9 +21,8 @@ Popup {
             spacing: 10
             MaterialIcon { name: "account_circle"; size: 22; color: AppTheme.accent }
             Text {
-                text: "My Account"
+                text: qsTr("My Account")
                 color: AppTheme.textPrimary
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 20
                 font.weight: Font.Bold
             }
@@ -47,9 +31,8 @@ Popup {
         ColumnLayout {
             spacing: 4
             Text {
-                text: "Signed in as"
+                text: qsTr("Signed in as")
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 12
             }
             Text {
@@ -58,7 +41,6 @@ Popup {
                 text: dialog.email
                 elide: Text.ElideRight
                 color: AppTheme.accent
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
@@ -68,12 +50,12 @@ Popup {
             Layout.alignment: Qt.AlignRight
             spacing: 8
             TextLinkButton {
-                text: "Close"
+                text: qsTr("Close")
                 onClicked: dialog.close()
             }
             FilledButton {
                 objectName: "accountSignOut"
-                text: "Sign Out"
+                text: qsTr("Sign Out")
                 iconName: "logout"
                 iconSize: 16
                 fill: AppTheme.red800
@@ -82,7 +64,11 @@ Popup {
                 rightPadding: 18
                 topPadding: 10
                 bottomPadding: 10
-                onClicked: dialog.signOutRequested()
+                // The dialog closes first, then the sign-out runs.
+                onClicked: {
+                    dialog.close()
+                    dialog.signOutRequested()
+                }
             }
         }
     }

@@ -31,6 +31,10 @@ Drawer {
         sourceComponent: panel
     }
 
+    // The panel closes its drawer by the drawer's id, which is in scope in
+    // this component; qmllint 6.4 cannot be told so (no ComponentBehavior
+    // pragma yet).
+    // qmllint disable unqualified
     Component {
         id: panel
 
@@ -55,23 +59,8 @@ Drawer {
                 Layout.topMargin: 32
                 spacing: 8
 
-                Row {
-                    Text {
-                        text: "PELM "
-                        color: AppTheme.accent
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 22
-                        font.weight: Font.Black
-                        font.letterSpacing: 0.8
-                    }
-                    Text {
-                        text: "ZUDORIDOR"
-                        color: AppTheme.textPrimary
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 22
-                        font.weight: Font.Medium
-                        font.letterSpacing: 0.8
-                    }
+                Wordmark {
+                    pixelSize: 22
                 }
                 Text {
                     objectName: "drawerHeaderText"
@@ -79,7 +68,6 @@ Drawer {
                     text: model.headerText
                     elide: Text.ElideRight
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 12
                 }
                 Rectangle {
@@ -104,9 +92,8 @@ Drawer {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
-                            text: "Connected to Premium"
+                            text: qsTr("Connected to Premium")
                             color: AppTheme.accentGreen
-                            font.family: AppTheme.fontFamily
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                         }
@@ -130,15 +117,15 @@ Drawer {
                     Layout.fillWidth: true
                     icon: "dashboard"
                     outlined: true
-                    title: "Client Area"
-                    subtitle: "Billing & account portal"
+                    title: qsTr("Client Area")
+                    subtitle: qsTr("Billing & account portal")
                     onTapped: model.openClientArea()
                 }
                 DrawerTile {
                     objectName: "webmailTile"
                     Layout.fillWidth: true
                     icon: "mail_outline"
-                    title: "Webmail"
+                    title: qsTr("Webmail")
                     subtitle: model.webmailHost
                     onTapped: model.openWebmail()
                 }
@@ -166,7 +153,10 @@ Drawer {
                     topPadding: 14
                     bottomPadding: 14
                     hoverEnabled: true
-                    contentItem: Item {
+                    // The row is reached by id for the implicit size, so this
+                    // content is built at once; the template has none of its own
+                    // that would be built beside it.
+                    contentItem: Item { // qmllint disable deferred-property-id
                         implicitWidth: signOutRow.implicitWidth
                         implicitHeight: signOutRow.implicitHeight
                         Row {
@@ -175,9 +165,8 @@ Drawer {
                             anchors.centerIn: parent
                             MaterialIcon { name: "logout"; size: 18; color: AppTheme.textMuted }
                             Text {
-                                text: "Sign Out"
+                                text: qsTr("Sign Out")
                                 color: AppTheme.textMuted
-                                font.family: AppTheme.fontFamily
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
                                 anchors.verticalCenter: parent.verticalCenter
@@ -198,7 +187,7 @@ Drawer {
                     objectName: "drawerLogin"
                     visible: !model.isAuthenticated
                     width: parent.width
-                    text: "Login to Account"
+                    text: qsTr("Login to Account")
                     iconName: "login"
                     iconSize: 18
                     font.weight: Font.Bold
@@ -211,4 +200,5 @@ Drawer {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -5,20 +5,14 @@ import Korvi
 
 // The sign-in dialog. Built fresh each time it opens; it validates on
 // submit, signs in through the session holder and shows failures in a banner.
-Popup {
+DialogFrame {
     id: dialog
     objectName: "authDialog"
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
-    modal: true
-    dim: true
-    focus: true
-    padding: 24
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle { color: "#BF000000" }
+    maxWidth: 420
+    radius: 20
+    borderOpacity: 0.35
+    backdrop: "#BF000000"
 
     function submit() {
         model.submit(email.text, password.text)
@@ -32,14 +26,9 @@ Popup {
         }
     }
 
-    background: Rectangle {
-        color: AppTheme.surface
-        radius: 20
-        border.width: 1
-        border.color: AppTheme.alpha(AppTheme.accent, 0.35)
-    }
-
-    contentItem: ColumnLayout {
+    // The fields are reached by id, so the content is built at once; a popup
+    // has no content of its own in the style that would be built beside it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 18
 
         RowLayout {
@@ -59,17 +48,15 @@ Popup {
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    text: "Sign In"
+                    text: qsTr("Sign In")
                     color: AppTheme.textPrimary
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 22
                     font.weight: Font.Bold
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Access your premium VPN"
+                    text: qsTr("Access your premium VPN")
                     color: AppTheme.textMuted
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 12
                 }
             }
@@ -115,7 +102,6 @@ Popup {
                     text: model.errorText
                     wrapMode: Text.Wrap
                     color: AppTheme.errorLight
-                    font.family: AppTheme.fontFamily
                     font.pixelSize: 13
                 }
             }
@@ -125,7 +111,7 @@ Popup {
             id: email
             objectName: "emailField"
             Layout.fillWidth: true
-            label: "Email Address"
+            label: qsTr("Email Address")
             leadingIcon: "email"
             leadingOutlined: true
             floatingLabelColor: AppTheme.accent
@@ -138,7 +124,7 @@ Popup {
             id: password
             objectName: "passwordField"
             Layout.fillWidth: true
-            label: "Password"
+            label: qsTr("Password")
             leadingIcon: "lock_outline"
             password: true
             textHidden: model.passwordHidden
@@ -165,7 +151,7 @@ Popup {
             Layout.preferredHeight: 52
             Layout.topMargin: 4
             radius: 14
-            text: "SIGN IN"
+            text: qsTr("SIGN IN")
             font.pixelSize: 15
             font.weight: Font.ExtraBold
             font.letterSpacing: 1.2
@@ -178,9 +164,8 @@ Popup {
             objectName: "signUpLine"
             Layout.alignment: Qt.AlignHCenter
             textFormat: Text.StyledText
-            text: "<font color=\"" + AppTheme.textMuted + "\">Don't have an account? </font>"
-                  + "<font color=\"" + AppTheme.accent + "\"><b><u>Sign Up on Web</u></b></font>"
-            font.family: AppTheme.fontFamily
+            text: "<font color=\"" + AppTheme.textMuted + "\">" + qsTr("Don't have an account? ") + "</font>"
+                  + "<font color=\"" + AppTheme.accent + "\"><b><u>" + qsTr("Sign Up on Web") + "</u></b></font>"
             font.pixelSize: 13
             MouseArea {
                 anchors.fill: parent

@@ -14,7 +14,7 @@ Item {
     signal pressed()
 
     readonly property real floatFactor: connected ? -6 : -3
-    property real floatValue: 0
+    property real floatValue
     readonly property bool animating: Window.window !== null
         && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
 
@@ -139,9 +139,8 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Connect"
+                text: qsTr("Connect")
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 font.letterSpacing: 0.5

@@ -7,8 +7,12 @@ import Korvi
 Rectangle {
     id: bar
 
-    property var menuAction: null
-    property var backAction: null
+    // The leading button: back wins over menu; with neither the title starts
+    // at the left edge.
+    property bool hasMenu: false
+    property bool hasBack: false
+    signal menuTriggered()
+    signal backTriggered()
 
     height: 48
     color: AppTheme.surface
@@ -24,10 +28,15 @@ Rectangle {
     Component {
         id: accountDialog
         AccountDialog {
-            email: model.accountEmailText
-            onSignOutRequested: { close(); signOut.signOut() }
             onClosed: destroy()
         }
+    }
+
+    // The dialog shows the address as it is when the dialog is built.
+    function showAccountMenu() {
+        const dialog = accountDialog.createObject(bar, { email: model.accountEmailText }) as AccountDialog
+        dialog.signOutRequested.connect(signOut.signOut)
+        dialog.open()
     }
 
     RowLayout {
@@ -36,19 +45,19 @@ Rectangle {
 
         TitleBarIconButton {
             objectName: "backButton"
-            visible: bar.backAction !== null
+            visible: bar.hasBack
             icon: "arrow_back_ios_new"
             iconSize: 16
-            tooltip: "Back"
-            onClicked: bar.backAction()
+            tooltip: qsTr("Back")
+            onClicked: bar.backTriggered()
         }
         TitleBarIconButton {
             objectName: "menuButton"
-            visible: bar.backAction === null && bar.menuAction !== null
+            visible: !bar.hasBack && bar.hasMenu
             icon: "menu"
             iconSize: 20
-            tooltip: "Menu"
-            onClicked: bar.menuAction()
+            tooltip: qsTr("Menu")
+            onClicked: bar.menuTriggered()
         }
 
         Item {
@@ -57,24 +66,9 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Row {
+            Wordmark {
                 anchors.centerIn: parent
-                Text {
-                    text: "PELM "
-                    color: AppTheme.accent
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Black
-                    font.letterSpacing: 0.8
-                }
-                Text {
-                    text: "ZUDORIDOR"
-                    color: AppTheme.textPrimary
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
-                    font.letterSpacing: 0.8
-                }
+                pixelSize: 16
             }
 
             MouseArea {
@@ -99,7 +93,7 @@ Rectangle {
             icon: "account_circle"
             outlined: true
             iconSize: 20
-            tooltip: "Login"
+            tooltip: qsTr("Login")
             onClicked: Navigator.showAuthDialog()
         }
         TitleBarIconButton {
@@ -108,7 +102,7 @@ Rectangle {
             initial: model.accountInitial
             tooltip: model.accountTooltip
             borderOpacity: 0.25
-            onClicked: accountDialog.createObject(bar).open()
+            onClicked: bar.showAccountMenu()
         }
 
         Item { width: 4 }
@@ -116,7 +110,7 @@ Rectangle {
         WinBtn {
             objectName: "minimizeButton"
             kind: WindowButtonGlyph.Minimize
-            tooltip: "Minimize"
+            tooltip: qsTr("Minimize")
             onClicked: model.minimize()
         }
         WinBtn {
@@ -128,7 +122,7 @@ Rectangle {
         WinBtn {
             objectName: "closeButton"
             kind: WindowButtonGlyph.Close
-            tooltip: "Close"
+            tooltip: qsTr("Close")
             onClicked: model.close()
         }
     }

@@ -44,7 +44,6 @@ Rectangle {
             Text {
                 text: tile.title
                 color: AppTheme.textPrimary
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
@@ -53,7 +52,6 @@ Rectangle {
                 text: tile.subtitle
                 elide: Text.ElideRight
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 11
             }
         }

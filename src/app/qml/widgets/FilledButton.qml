@@ -18,12 +18,14 @@ AbstractButton {
     rightPadding: 28
     topPadding: 14
     bottomPadding: 14
-    font.family: AppTheme.fontFamily
     font.pixelSize: 14
     font.weight: Font.DemiBold
     hoverEnabled: true
 
-    contentItem: Item {
+    // The row is reached by id for the implicit size, so this content is
+    // built at once; the template has none of its own that would be built
+    // beside it.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: content.implicitWidth
         implicitHeight: Math.max(content.implicitHeight, button.busy ? 22 : 0)
 

@@ -5,7 +5,7 @@ import Korvi
 
 // A modal message dialog: icon and title, body text and a row of buttons.
 // A click outside closes it like its buttons.
-Popup {
+DialogFrame {
     id: dialog
 
     property string iconName
@@ -13,23 +13,12 @@ Popup {
     property string body
     default property alias buttons: buttonRow.data
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 440, 440)
-    modal: true
-    dim: true
-    focus: true
-    padding: 24
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    maxWidth: 440
 
-    Overlay.modal: Rectangle { color: "#8A000000" }
-
-    background: Rectangle {
-        color: AppTheme.surface
-        radius: 18
-    }
-
-    contentItem: ColumnLayout {
+    // The button row is reached by id, so the content is built at once; a
+    // popup has no content of its own in the style that would be built beside
+    // it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
 
         RowLayout {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Korvi
 
 // A filled text field in the theme's input style, with a floating label, a
@@ -51,7 +50,6 @@ Item {
             x: leading.x + leading.width + 12
             y: field.floating ? 8 : (box.height - height) / 2
             text: field.label
-            font.family: AppTheme.fontFamily
             font.pixelSize: field.floating ? 12 : 15
             color: field.hasError ? AppTheme.red400 : field.floating ? field.floatingLabelColor : AppTheme.textMuted
 
@@ -69,7 +67,6 @@ Item {
             color: AppTheme.textPrimary
             selectionColor: AppTheme.alpha(AppTheme.accent, 0.4)
             selectedTextColor: AppTheme.textPrimary
-            font.family: AppTheme.fontFamily
             font.pixelSize: 15
             echoMode: field.password && field.textHidden ? TextInput.Password : TextInput.Normal
             passwordCharacter: "\u2022"
@@ -103,7 +100,6 @@ Item {
         visible: field.hasError
         text: field.errorText
         wrapMode: Text.Wrap
-        font.family: AppTheme.fontFamily
         font.pixelSize: 12
         color: AppTheme.red400
     }

@@ -7,7 +7,7 @@ Item {
 
     property bool active: false
     default property alias child: slot.data
-    property real value: 0
+    property real value
 
     width: 240
     height: 240

@@ -5,16 +5,17 @@ import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The chosen server at the bottom of the home screen, or the loading or
-// sign-in look. The whole card is one tap target.
+// sign-in look. The whole card is one tap target; the home screen's
+// view-model decides the look, the texts and what a tap does.
 Item {
     id: card
 
+    property int look: HomeScreenModel.Server
+    property bool highlighted: false
     property bool hasServer: false
-    property string country
+    property string title
     property string countryCode
-    property string pingText: "\u2014"
-    property bool authRequired: false
-    property bool loading: false
+    property string pingLine
     signal tapped()
 
     implicitWidth: 496
@@ -24,10 +25,10 @@ Item {
         anchors.fill: frame
         anchors.topMargin: 6
         anchors.bottomMargin: -6
-        glowRadius: card.authRequired ? 20 : 12
+        glowRadius: card.highlighted ? 20 : 12
         spread: 0
         cornerRadius: frame.radius + glowRadius
-        color: AppTheme.alpha(AppTheme.accent, card.authRequired ? 0.10 : 0.05)
+        color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.10 : 0.05)
     }
 
     Rectangle {
@@ -38,15 +39,111 @@ Item {
         height: implicitHeight
         radius: 20
         color: AppTheme.surface
-        border.width: card.authRequired ? 1.2 : 1
-        border.color: AppTheme.alpha(AppTheme.accent, card.authRequired ? 0.45 : 0.20)
+        border.width: card.highlighted ? 1.2 : 1
+        border.color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.45 : 0.20)
 
-        Loader {
+        StackLayout {
             id: content
             x: 20
             y: 18
             width: parent.width - 40
-            sourceComponent: card.loading ? loadingRow : card.authRequired ? signInRow : serverRow
+            currentIndex: card.look === HomeScreenModel.Loading ? 0 : card.look === HomeScreenModel.SignIn ? 1 : 2
+
+            RowLayout {
+                spacing: 16
+                IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Loading servers...")
+                    color: AppTheme.textMuted
+                    font.pixelSize: 15
+                }
+                ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
+            }
+
+            RowLayout {
+                spacing: 16
+                IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        text: qsTr("Please Login")
+                        color: AppTheme.accent
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Tap to sign in and load premium servers")
+                        color: AppTheme.textMuted
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                    }
+                }
+                MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
+            }
+
+            RowLayout {
+                spacing: 16
+                Item {
+                    width: 48
+                    height: 48
+                    RoundFlag {
+                        anchors.fill: parent
+                        visible: card.hasServer
+                        code: card.countryCode
+                    }
+                    IconCircle {
+                        visible: !card.hasServer
+                        icon: "public"
+                        tint: AppTheme.accent
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        objectName: "serverCardTitle"
+                        Layout.fillWidth: true
+                        text: card.title
+                        color: AppTheme.textPrimary
+                        elide: Text.ElideRight
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                    }
+                    Row {
+                        spacing: 6
+                        Rectangle {
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: AppTheme.accentGreen
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            objectName: "serverCardPing"
+                            text: card.pingLine
+                            color: AppTheme.textMuted
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+                Rectangle {
+                    width: 38
+                    height: 38
+                    radius: 12
+                    color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
+                    border.width: 1
+                    border.color: AppTheme.alpha(AppTheme.accent, 0.25)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "chevron_right"
+                        size: 20
+                        color: AppTheme.accent
+                    }
+                }
+            }
         }
 
         MouseArea {
@@ -79,116 +176,6 @@ Item {
             name: parent.icon
             size: 24
             color: parent.tint
-        }
-    }
-
-    Component {
-        id: loadingRow
-        RowLayout {
-            spacing: 16
-            IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
-            Text {
-                Layout.fillWidth: true
-                text: "Loading servers..."
-                color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 15
-            }
-            ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
-        }
-    }
-
-    Component {
-        id: signInRow
-        RowLayout {
-            spacing: 16
-            IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    text: "Please Login"
-                    color: AppTheme.accent
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Tap to sign in and load premium servers"
-                    color: AppTheme.textMuted
-                    elide: Text.ElideRight
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
-                }
-            }
-            MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
-        }
-    }
-
-    Component {
-        id: serverRow
-        RowLayout {
-            spacing: 16
-            Item {
-                width: 48
-                height: 48
-                RoundFlag {
-                    anchors.fill: parent
-                    visible: card.hasServer
-                    code: card.countryCode
-                }
-                IconCircle {
-                    visible: !card.hasServer
-                    icon: "public"
-                    tint: AppTheme.accent
-                }
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 3
-                Text {
-                    objectName: "serverCardTitle"
-                    Layout.fillWidth: true
-                    text: card.hasServer ? card.country : "Select a Server"
-                    color: AppTheme.textPrimary
-                    elide: Text.ElideRight
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                }
-                Row {
-                    spacing: 6
-                    Rectangle {
-                        width: 7
-                        height: 7
-                        radius: 3.5
-                        color: AppTheme.accentGreen
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        objectName: "serverCardPing"
-                        text: "Ping: " + (card.hasServer ? card.pingText : "\u2014")
-                        color: AppTheme.textMuted
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
-                    }
-                }
-            }
-            Rectangle {
-                width: 38
-                height: 38
-                radius: 12
-                color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
-                border.width: 1
-                border.color: AppTheme.alpha(AppTheme.accent, 0.25)
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: "chevron_right"
-                    size: 20
-                    color: AppTheme.accent
-                }
-            }
         }
     }
 }

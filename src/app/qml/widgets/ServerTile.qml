@@ -44,7 +44,6 @@ Rectangle {
                 text: tile.country
                 elide: Text.ElideRight
                 color: AppTheme.textPrimary
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
             }
@@ -53,7 +52,6 @@ Rectangle {
                 text: tile.name
                 elide: Text.ElideRight
                 color: AppTheme.textMuted
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 13
             }
         }
@@ -61,7 +59,6 @@ Rectangle {
             objectName: "tilePing"
             text: tile.pingText
             color: AppTheme.accentGreen
-            font.family: AppTheme.fontFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }

@@ -89,8 +89,10 @@ Item {
                 objectName: "snackBarText"
                 Layout.fillWidth: true
                 text: host.currentText
+                // A long message wraps up to a few lines and is cut there.
                 wrapMode: Text.Wrap
-                font.family: AppTheme.fontFamily
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 font.pixelSize: 14
                 color: bar.isError ? AppTheme.errorLight : AppTheme.textPrimary
             }

@@ -63,7 +63,6 @@ Item {
                 objectName: "pillLabel"
                 text: pill.label
                 color: pill.stateColor
-                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.6

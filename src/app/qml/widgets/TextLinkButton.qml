@@ -12,7 +12,6 @@ AbstractButton {
     padding: 10
     leftPadding: 14
     rightPadding: 14
-    font.family: AppTheme.fontFamily
     font.pixelSize: 14
     font.weight: Font.DemiBold
 

@@ -42,7 +42,6 @@ Item {
             visible: button.initial !== ""
             text: button.initial
             color: AppTheme.accent
-            font.family: AppTheme.fontFamily
             font.pixelSize: 16
             font.weight: Font.ExtraBold
         }
