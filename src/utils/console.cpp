@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(lcSession, "korvi.session")
 Q_LOGGING_CATEGORY(lcServers, "korvi.servers")
 Q_LOGGING_CATEGORY(lcUi, "korvi.ui")
 Q_LOGGING_CATEGORY(lcDemo, "korvi.demo")
+Q_LOGGING_CATEGORY(lcService, "korvi.service")
 
 namespace {
 

@@ -19,6 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession) // korvi.session: sign-in, sign-out, expir
 Q_DECLARE_LOGGING_CATEGORY(lcServers) // korvi.servers: the server catalogue
 Q_DECLARE_LOGGING_CATEGORY(lcUi)      // korvi.ui: the window and its views
 Q_DECLARE_LOGGING_CATEGORY(lcDemo)    // korvi.demo: the local demo service
+Q_DECLARE_LOGGING_CATEGORY(lcService) // korvi.service: the privileged tunnel service
 
 // Installs the handler. Every program that links this library gets it when
 // its QCoreApplication is created; calling it again does nothing.

@@ -1,0 +1,100 @@
+// korvi-tunneld: the privileged tunnel service. It owns the name
+// com.pelm.vpn.Tunnel1 on the system bus, runs the one WireGuard tunnel of
+// the client through wg-quick, and lets a caller change it only when polkit
+// says so. Started on demand by D-Bus activation and systemd.
+
+#include "console.h"
+#include "polkit_authority.h"
+#include "tunnel_bus_adaptor.h"
+#include "tunnel_bus_api.h"
+#include "tunnel_controller.h"
+#include "wg_quick_tunnel.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int signalPipe[2];
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop; the tunnel stays up, so a restart
+// (a package upgrade) does not drop the connection: the next start takes it
+// over.
+void quitOnSignals()
+{
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"korvi-tunneld"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"The PELM Ruzuvodoz VPN tunnel service (system bus: com.pelm.vpn.Tunnel1)."_s);
+    parser.addHelpOption();
+    const QCommandLineOption runtimeDir(u"runtime-dir"_s, u"Private folder for the tunnel configuration."_s,
+                                        u"folder"_s, u"/run/korvi-tunneld"_s);
+    parser.addOption(runtimeDir);
+    parser.process(app);
+
+    if (!canManageInterfaces()) {
+        qCCritical(lcService, "korvi-tunneld must run as root: it creates network interfaces.");
+        return 1;
+    }
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        qCCritical(lcService).noquote() << (u"No system bus: "_s + bus.lastError().message());
+        return 1;
+    }
+
+    PolkitAuthority authority(bus);
+    WgQuickTunnel::Options options;
+    options.runtimeDir = parser.value(runtimeDir);
+    TunnelController controller(std::make_unique<WgQuickTunnel>(options), authority);
+    try {
+        QCoro::waitFor(controller.initialize());
+    } catch (const std::exception &failure) {
+        qCCritical(lcService).noquote() << (u"The tunnel cannot be initialised: "_s + QString::fromUtf8(failure.what()));
+        return 1;
+    }
+
+    TunnelBusAdaptor adaptor(controller, bus);
+    if (!bus.registerObject(TunnelBus::kPath, &adaptor,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+        qCCritical(lcService).noquote() << (u"Cannot register "_s + TunnelBus::kPath);
+        return 1;
+    }
+    // The name last: a client that sees it finds the object ready, and
+    // systemd (Type=dbus) takes the name as the sign that the service is up.
+    if (!bus.registerService(TunnelBus::kService)) {
+        qCCritical(lcService).noquote() << (u"Cannot own "_s + TunnelBus::kService + u": "_s + bus.lastError().message());
+        return 1;
+    }
+    quitOnSignals();
+    qCInfo(lcService).noquote() << (u"--- Serving "_s + TunnelBus::kService + u" ---"_s);
+    return app.exec();
+}
