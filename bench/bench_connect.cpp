@@ -268,14 +268,8 @@ int supervise(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // The fixture starts a TCP listener on the peer's side for the tests; a
-    // connect needs none, so this one only reports ready and waits for its end.
-    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0) {
-        std::puts("ready");
-        std::fflush(stdout);
-        ::pause();
-        return 0;
-    }
+    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
+        return runEchoServer(argc, argv);
     if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
         return supervise(argc, argv);
     if (!usePrivateRunFolders())

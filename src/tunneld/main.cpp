@@ -81,6 +81,9 @@ int main(int argc, char *argv[])
         qCCritical(lcService).noquote() << (u"The tunnel cannot be initialised: "_s + QString::fromUtf8(failure.what()));
         return 1;
     }
+    // A tunnel taken over is reported queued: its state is in place before
+    // the name tells clients that the service is there.
+    QCoreApplication::processEvents();
 
     TunnelBusAdaptor adaptor(controller, bus);
     if (!bus.registerObject(TunnelBus::kPath, &adaptor,

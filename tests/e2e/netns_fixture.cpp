@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <csignal>
 #include <cstdio>
@@ -250,6 +252,36 @@ int runInClientNamespace(int argc, char **argv, std::chrono::milliseconds limit)
         return 1;
     }
     return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
+}
+
+int superviseOrSkip(int argc, char **argv, std::chrono::milliseconds limit)
+{
+    QCoreApplication app(argc, argv);
+    if (::geteuid() != 0) {
+        std::printf("SKIP: the end-to-end tunnel tests need root: they create network namespaces and "
+                    "WireGuard interfaces. Run them as root (CI does).\n");
+        return 77;
+    }
+    return runInClientNamespace(argc, argv, limit);
+}
+
+int runEchoServer(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTcpServer server;
+    if (!server.listen(QHostAddress(QString::fromLatin1(argv[2])), QString::fromLatin1(argv[3]).toUShort())) {
+        std::fprintf(stderr, "echo listener: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
 }
 
 bool usePrivateRunFolders()

@@ -58,6 +58,14 @@ private:
 // environment and returns that run's exit code; the fixture is torn down after.
 int runInClientNamespace(int argc, char **argv, std::chrono::milliseconds limit);
 
+// As root, runInClientNamespace; otherwise the tests are reported skipped
+// (exit code 77).
+int superviseOrSkip(int argc, char **argv, std::chrono::milliseconds limit);
+
+// The TCP echo listener the fixture starts on the peer's tunnel address:
+// `program --echo-server <address> <port>`.
+int runEchoServer(int argc, char **argv);
+
 // The inner half: wireguard-go's sockets and openresolv's state live in
 // folders that every namespace shares; the inner run gets its own, in the
 // private mount namespace that `ip netns exec` gave it (never over the

@@ -42,7 +42,6 @@ using namespace vpntest;
 
 namespace {
 
-constexpr int kSkipped = 77;
 const QString kInterface = u"rozizar"_s;
 const QString kPeerEndpoint = u"192.0.2.2:51820"_s;
 // The peer's host, but a port nobody answers on.
@@ -411,46 +410,12 @@ void E2eTunnelTest::vanishedInterfaceReportsDisconnected()
     QVERIFY(!run(client.provider.disconnect()));
 }
 
-namespace {
-
-int runEchoServer(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QTcpServer server;
-    if (!server.listen(QHostAddress(QString::fromLatin1(argv[2])), QString::fromLatin1(argv[3]).toUShort())) {
-        std::fprintf(stderr, "echo listener: %s\n", qPrintable(server.errorString()));
-        return 1;
-    }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-    std::puts("ready");
-    std::fflush(stdout);
-    return app.exec();
-}
-
-int supervise(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    if (::geteuid() != 0) {
-        std::printf("SKIP: the end-to-end tunnel tests need root: they create network namespaces and "
-                    "WireGuard interfaces. Run them as root (CI does).\n");
-        return kSkipped;
-    }
-    return runInClientNamespace(argc, argv, std::chrono::seconds(270));
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
         return runEchoServer(argc, argv);
     if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
-        return supervise(argc, argv);
+        return superviseOrSkip(argc, argv, std::chrono::seconds(270));
     if (!usePrivateRunFolders())
         return 1;
     QCoreApplication app(argc, argv);

@@ -3,10 +3,12 @@
 #include "tunnel_bus_api.h"
 
 #include <QCoroDBusPendingCall>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QPointer>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -89,8 +91,17 @@ QCoro::Task<> DbusTunnel::readState()
 
 void DbusTunnel::onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
 {
-    if (interface == TunnelBus::kInterface)
-        apply(changed, false);
+    if (interface != TunnelBus::kInterface)
+        return;
+    // A tunnel that comes up without a start of ours (a service that came
+    // back, another client) is read whole, so that it is announced with the
+    // time it came up.
+    const auto stage = TunnelBus::stageFromName(changed.value(u"Stage"_s).toString());
+    if (stage && *stage != Stage::disconnected && m_stage == Stage::disconnected && !m_starting) {
+        readState();
+        return;
+    }
+    apply(changed, false);
 }
 
 void DbusTunnel::apply(const QVariantMap &properties, bool found)
@@ -140,6 +151,12 @@ QCoro::Task<> DbusTunnel::start(QString serverAddress, QString config, QString b
     Q_UNUSED(serverAddress)
     Q_UNUSED(bundleId)
     const QVariantList arguments{config};
+    QPointer self(this);
+    m_starting = true;
+    const auto started = qScopeGuard([self] {
+        if (self)
+            self->m_starting = false;
+    });
     co_await call(u"Connect"_s, arguments);
 }
 

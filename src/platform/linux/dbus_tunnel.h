@@ -38,5 +38,6 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;
     Stage m_stage = Stage::disconnected;
+    bool m_starting = false;
     TunnelTraffic m_traffic;
 };
