@@ -144,6 +144,22 @@ void HomeScreenModel::tapCard()
         navigator->pushServerSelection();
 }
 
+QString HomeScreenModel::adminDialogBody()
+{
+#ifdef Q_OS_WIN
+    return tr("WireGuard requires administrator privileges on Windows.") + u"\n\n"_s
+        + tr("Please close the app, right-click the icon, and select \"Run as administrator\".");
+#else
+    // The window never runs as root here: the tunnel service connects, and
+    // polkit decides who may ask it.
+    return tr("Connecting needs the PELM Ruzuvodoz VPN tunnel service (korvi-tunneld) and the right to manage "
+              "VPN tunnels.")
+        + u"\n\n"_s
+        + tr("Install the PELM Ruzuvodoz VPN package or start the service (systemctl start korvi-tunneld), "
+             "or ask an administrator to let your account manage VPN tunnels.");
+#endif
+}
+
 void HomeScreenModel::handleConnect()
 {
     startDetached(_handleConnect(), lcTunnel(), u"Connect button"_s);

@@ -32,6 +32,7 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY changed)
     Q_PROPERTY(QString cardCountryCode READ cardCountryCode NOTIFY changed)
     Q_PROPERTY(QString pingLine READ pingLine NOTIFY changed)
+    Q_PROPERTY(QString adminDialogBody READ adminDialogBody CONSTANT)
 
 public:
     // The server card's content row.
@@ -39,6 +40,9 @@ public:
     Q_ENUM(CardLook)
 
     explicit HomeScreenModel(QObject *parent = nullptr);
+
+    // What the "Admin Required" dialog tells the user to do on this platform.
+    static QString adminDialogBody();
 
     bool connected() const;
     bool ringsActive() const;

@@ -13,7 +13,7 @@ Item {
     HomeScreenModel {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
-        onAdminDialogRequested: (adminDialog.createObject(home) as InfoDialog).open()
+        onAdminDialogRequested: (adminDialog.createObject(home, {body: adminDialogBody}) as InfoDialog).open()
         onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home) as InfoDialog).open()
     }
 
@@ -248,8 +248,6 @@ Item {
             objectName: "adminDialog"
             iconName: "admin_panel_settings"
             title: qsTr("Admin Required")
-            body: qsTr("WireGuard requires administrator privileges on Windows.") + "\n\n"
-                  + qsTr("Please close the app, right-click the icon, and select \"Run as administrator\".")
             onClosed: destroy()
             FilledButton {
                 text: qsTr("OK")
