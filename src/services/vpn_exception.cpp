@@ -27,6 +27,18 @@ VpnException VpnException::noConfig()
     return {Kind::noConfig, QCoreApplication::translate("VpnService", "Real config not found from server.")};
 }
 
+QString VpnException::adminRequiredText()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::translate("VpnService", "Please close the app and run it as Administrator.");
+#else
+    // Linux has no administrator to run the window as: the tunnel service
+    // connects, for users polkit lets manage tunnels.
+    return QCoreApplication::translate("VpnService",
+                                       "Connecting needs the VPN tunnel service and the right to manage VPN tunnels.");
+#endif
+}
+
 VpnException VpnException::demoServer()
 {
     return {Kind::demoServer,
@@ -38,8 +50,7 @@ VpnException VpnException::fromStartFailure(const QString &cause)
 {
     const QString lower = cause.toLower();
     if (containsAny(lower, {u"admin", u"privilege", u"access is denied", u"access", u"denied", u"service manager"}))
-        return {Kind::adminRequired,
-                QCoreApplication::translate("VpnService", "Please close the app and run it as Administrator.")};
+        return {Kind::adminRequired, adminRequiredText()};
     if (containsAny(lower,
                     {u"failed to start the service", u"start the service", u"socketexception", u"network", u"host lookup"}))
         return {Kind::network, QCoreApplication::translate(

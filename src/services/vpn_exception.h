@@ -22,6 +22,8 @@ public:
     // "Real config not found from server."
     static VpnException noConfig();
     static VpnException demoServer();
+    // The message of a start refused for lack of rights, for this platform.
+    static QString adminRequiredText();
     // A failed start, classified by the cause's text: the tunnel component's
     // failures carry no type of their own.
     static VpnException fromStartFailure(const QString &cause);

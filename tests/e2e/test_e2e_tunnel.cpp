@@ -329,8 +329,8 @@ void E2eTunnelTest::withoutRootAccessIsDenied()
     restore.dismiss();
     QVERIFY(::seteuid(0) == 0);
 
-    QCOMPARE(vpnMessage(failure), u"Please close the app and run it as Administrator."_s);
-    QCOMPARE(client.provider.errorMessage(), u"Please close the app and run it as Administrator."_s);
+    QCOMPARE(vpnMessage(failure), kAdminMessage);
+    QCOMPARE(client.provider.errorMessage(), kAdminMessage);
     QVERIFY(!interfaceUp());
     QTRY_VERIFY(client.stages.count() >= 3);
     QCOMPARE(stagesOf(client.stages),

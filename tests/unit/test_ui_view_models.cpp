@@ -12,6 +12,7 @@
 #include "temp_home.h"
 #include "test_printers.h"
 #include "test_ui_harness.h"
+#include "test_vpn_helpers.h"
 #include "title_bar_model.h"
 #include "url_launcher.h"
 #include "vpn_provider.h"
@@ -30,6 +31,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
+using vpntest::kAdminMessage;
 
 Q_DECLARE_METATYPE(VpnStage)
 
@@ -227,9 +229,9 @@ void UiViewModelsTest::connectFailure_data()
     QTest::addColumn<bool>("adminDialog");
     QTest::addColumn<QString>("message");
     QTest::newRow("access is denied") << u"Access is denied."_s << true
-                                      << u"Please close the app and run it as Administrator."_s;
+                                      << kAdminMessage;
     QTest::newRow("ACCESS in capitals") << u"ACCESS refused by policy"_s << true
-                                        << u"Please close the app and run it as Administrator."_s;
+                                        << kAdminMessage;
     QTest::newRow("network") << u"network is unreachable"_s << false
                              << u"Failed to start connection. Please check your internet connection."_s;
     QTest::newRow("other cause") << u"interface busy"_s << false << u"Failed to start VPN: interface busy"_s;
@@ -305,7 +307,7 @@ void UiViewModelsTest::connectFailureAfterViewGoneShowsNothing()
     QTRY_VERIFY(!ui.app->vpnProvider->isBusy());
     QCOMPARE(shown, 0);
     // The holder still records the failure for the error box.
-    QCOMPARE(ui.app->vpnProvider->errorMessage(), u"Please close the app and run it as Administrator."_s);
+    QCOMPARE(ui.app->vpnProvider->errorMessage(), kAdminMessage);
 }
 
 void UiViewModelsTest::serverCardFollowsCatalogue_data()

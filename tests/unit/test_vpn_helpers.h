@@ -16,6 +16,10 @@
 
 namespace vpntest {
 
+// What a start refused for lack of rights says here, on Linux.
+inline const QString kAdminMessage =
+    QStringLiteral("Connecting needs the VPN tunnel service and the right to manage VPN tunnels.");
+
 inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr *failure)
 {
     try {

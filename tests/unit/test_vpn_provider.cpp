@@ -15,7 +15,6 @@ namespace {
 
 const QString kConfig =
     u"[Interface]\nPrivateKey = a2V5\nAddress = 10.8.0.2/32\n\n[Peer]\nPublicKey = cGVlcg==\nEndpoint = 203.0.113.5:51820"_s;
-const QString kAdminMessage = u"Please close the app and run it as Administrator."_s;
 
 // What a screen sees at one change notification.
 struct Snapshot {

@@ -149,7 +149,7 @@ void VpnServiceTest::classifiesStartFailures_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
     QTest::addColumn<VpnException::Kind>("kind");
-    const QString admin = u"Please close the app and run it as Administrator."_s;
+    const QString admin = kAdminMessage;
     const QString network = u"Failed to start connection. Please check your internet connection."_s;
     using K = VpnException::Kind;
 
@@ -159,7 +159,8 @@ void VpnServiceTest::classifiesStartFailures_data()
     QTest::newRow("ACCESS in capitals") << u"ACCESS violation"_s << admin << K::adminRequired;
     QTest::newRow("denied") << u"Permission Denied"_s << admin << K::adminRequired;
     QTest::newRow("service manager") << u"Cannot open Service Manager"_s << admin << K::adminRequired;
-    QTest::newRow("the admin message itself") << admin << admin << K::adminRequired;
+    QTest::newRow("the Windows advice") << u"Please close the app and run it as Administrator."_s << admin
+                                        << K::adminRequired;
     QTest::newRow("admin beats network") << u"network admin required"_s << admin << K::adminRequired;
     QTest::newRow("socketexception, any case") << u"SocketException: Connection refused"_s << network << K::network;
     QTest::newRow("host lookup") << u"Failed host lookup: 'vpn.example'"_s << network << K::network;
