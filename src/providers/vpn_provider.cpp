@@ -43,6 +43,7 @@ void VpnProvider::init()
         // came up, not from this start.
         QObject::connect(&m_vpnService, &VpnService::liveTunnelFound, this,
                          [this](QDateTime since) { m_liveTunnelSince = since; });
+        QObject::connect(&m_vpnService, &VpnService::trafficStream, this, &VpnProvider::setTraffic);
     }
 }
 
@@ -125,6 +126,8 @@ void VpnProvider::_syncTimer(VpnStage stage)
         m_timer.stop();
         m_elapsed = 0;
         m_liveTunnelSince = {};
+        if (stage == VpnStage::disconnected)
+            setTraffic({});
         break;
     case VpnStage::connecting:
     case VpnStage::authenticating:
@@ -132,4 +135,12 @@ void VpnProvider::_syncTimer(VpnStage stage)
     case VpnStage::reconnect:
         break;
     }
+}
+
+void VpnProvider::setTraffic(const TunnelTraffic &traffic)
+{
+    if (traffic == m_traffic)
+        return;
+    m_traffic = traffic;
+    Q_EMIT trafficChanged();
 }

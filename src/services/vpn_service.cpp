@@ -47,6 +47,10 @@ QCoro::Task<> VpnService::init()
             QMetaObject::invokeMethod(
                 this, [this, since] { Q_EMIT liveTunnelFound(since); }, Qt::QueuedConnection);
         });
+        QObject::connect(m_component.get(), &TunnelComponent::trafficReported, this, [this](TunnelTraffic traffic) {
+            QMetaObject::invokeMethod(
+                this, [this, traffic] { Q_EMIT trafficStream(traffic); }, Qt::QueuedConnection);
+        });
         QObject::connect(m_component.get(), &TunnelComponent::stageReported, this,
                          [this](TunnelComponent::Stage stage) { _emit(VpnStages::_mapStage(stage)); });
         qCDebug(lcTunnel).noquote() << u"--- WireGuard initialized successfully ---"_s;

@@ -37,6 +37,8 @@ Q_SIGNALS:
     // Delivered like the stages, ahead of the found tunnel's stages: it came
     // up at `since`.
     void liveTunnelFound(QDateTime since);
+    // The tunnel's figures, delivered like the stages.
+    void trafficStream(TunnelTraffic traffic);
 
 private:
     // Puts one value on the stage channel; listeners get it queued, after the

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void disconnectAlwaysEndsDown();
     void timerCountsSecondsWhileConnected();
     void timerSurvivesReconnectAndStopsOnNoConnection();
+    void trafficFollowsTheTunnel();
 };
 
 void VpnProviderTest::startsIdle()
@@ -288,6 +289,24 @@ void VpnProviderTest::timerSurvivesReconnectAndStopsOnNoConnection()
     QTest::qWait(1500); // a running timer would have ticked by now
     QCOMPARE(rig.seen.size(), notified);
     QCOMPARE(rig.provider.elapsed(), 0);
+}
+
+void VpnProviderTest::trafficFollowsTheTunnel()
+{
+    Rig rig;
+    rig.reportAndWait(Stage::connected);
+    QSignalSpy changes(&rig.provider, &VpnProvider::trafficChanged);
+    const TunnelTraffic figures{QDateTime::currentDateTimeUtc(), 4096, 1024};
+    rig.tunnel->reportTraffic(figures);
+    // Delivered like the stages, after the reporting call.
+    QCOMPARE(changes.count(), 0);
+    QTRY_COMPARE(changes.count(), 1);
+    QCOMPARE(rig.provider.traffic(), figures);
+    QCOMPARE(rig.provider.receivedBytes(), 4096.0);
+
+    rig.reportAndWait(Stage::disconnected);
+    QCOMPARE(rig.provider.traffic(), TunnelTraffic{});
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(VpnProviderTest)

@@ -54,6 +54,7 @@ public:
     void release();
     // Reports one stage at once, as the tunnel might at any time.
     void reportStage(Stage stage);
+    void reportTraffic(const TunnelTraffic &traffic) { Q_EMIT trafficReported(traffic); }
 
     Script script;
     Calls calls;
