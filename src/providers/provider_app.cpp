@@ -6,6 +6,7 @@
 #include "detached.h"
 #include "platform_factory.h"
 #include "server_provider.h"
+#include "settings_provider.h"
 #include "storage_service.h"
 #include "tunnel_component.h"
 #include "vpn_provider.h"
@@ -32,6 +33,7 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
     app->vpnProvider->init();
     app->auth = std::make_unique<AuthProvider>(*app->api, *app->storage);
     app->servers = std::make_unique<ServerProvider>(*app->api, *app->storage);
+    app->settings = std::make_unique<SettingsProvider>(*app->storage, *app->vpnService);
 
     app->auth->onLogout = [vpn = QPointer(app->vpnProvider.get()), servers = QPointer(app->servers.get())] {
         if (vpn)
@@ -42,5 +44,6 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
 
     startDetached(app->auth->checkSession(), lcSession(), u"Session check"_s);
     startDetached(app->servers->loadServers(), lcServers(), u"Server load"_s);
+    startDetached(app->settings->load(), lcTunnel(), u"Settings"_s);
     return app;
 }

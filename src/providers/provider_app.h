@@ -11,6 +11,7 @@
 class ApiService;
 class AuthProvider;
 class ServerProvider;
+class SettingsProvider;
 class StorageService;
 class VpnProvider;
 class VpnService;
@@ -25,6 +26,7 @@ struct ProviderApp {
     std::unique_ptr<VpnProvider> vpnProvider;
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<ServerProvider> servers;
+    std::unique_ptr<SettingsProvider> settings;
 
     ProviderApp();
     ~ProviderApp();

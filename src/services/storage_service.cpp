@@ -10,6 +10,7 @@ namespace {
 const QString kTokenKey = u"auth_token"_s;
 const QString kEmailKey = u"auth_email"_s;
 const QString kSelectedServerKey = u"selected_server_id"_s;
+const QString kBlockKey = u"block_when_disconnected"_s;
 
 } // namespace
 
@@ -166,4 +167,15 @@ QCoro::Task<> StorageService::setSelectedServerId(QString id)
 QCoro::Task<std::optional<QString>> StorageService::getSelectedServerId()
 {
     co_return read(kSelectedServerKey);
+}
+
+QCoro::Task<> StorageService::setBlockWhenDisconnected(bool on)
+{
+    write(kBlockKey, on ? u"true"_s : u"false"_s);
+    co_return;
+}
+
+QCoro::Task<bool> StorageService::getBlockWhenDisconnected()
+{
+    co_return read(kBlockKey) == u"true"_s;
 }

@@ -36,6 +36,10 @@ public:
     QCoro::Task<> setSelectedServerId(QString id);
     QCoro::Task<std::optional<QString>> getSelectedServerId();
 
+    // "block_when_disconnected": the kill switch, off unless set.
+    QCoro::Task<> setBlockWhenDisconnected(bool on);
+    QCoro::Task<bool> getBlockWhenDisconnected();
+
     QString fileName() const { return m_settings.fileName(); }
 
 private:

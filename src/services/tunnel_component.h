@@ -55,6 +55,12 @@ public:
     // Completes when the tunnel is stopped.
     virtual QCoro::Task<> stop() = 0;
 
+    // While on, from a start until a stop, nothing leaves the machine other
+    // than through the tunnel, also when the tunnel drops unexpectedly.
+    // Applies to a running tunnel at once. Fails with TunnelError where the
+    // platform cannot block.
+    virtual QCoro::Task<> setBlockWhenDisconnected(bool on);
+
 Q_SIGNALS:
     void stageReported(TunnelComponent::Stage stage);
     // At initialisation: a tunnel of this interface is already up (left by an

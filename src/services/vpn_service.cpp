@@ -86,6 +86,16 @@ QCoro::Task<> VpnService::connect(ServerModel server)
     }
 }
 
+QCoro::Task<> VpnService::setBlockWhenDisconnected(bool on)
+{
+    try {
+        co_await init();
+        co_await m_component->setBlockWhenDisconnected(on);
+    } catch (const std::exception &failure) {
+        throw VpnException(VpnException::Kind::other, QString::fromUtf8(failure.what()));
+    }
+}
+
 bool VpnService::hasConfig(const ServerModel &server)
 {
     return !server.wireGuardConfig().trimmed().isEmpty();

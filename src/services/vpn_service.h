@@ -31,6 +31,9 @@ public:
     // Whether the server yields a configuration that connect can start.
     static bool hasConfig(const ServerModel &server);
 
+    // The kill switch, handed to the component; fails with VpnException.
+    QCoro::Task<> setBlockWhenDisconnected(bool on);
+
 Q_SIGNALS:
     // The stage channel.
     void stageStream(VpnStages::VpnStage stage);

@@ -81,3 +81,11 @@ void SimulatedTunnel::play(QList<Stage> stages)
         delay += script.stepDelay;
     }
 }
+
+QCoro::Task<> SimulatedTunnel::setBlockWhenDisconnected(bool on)
+{
+    co_await waitWhileHeld();
+    if (script.blockFailure)
+        throw TunnelError(*script.blockFailure);
+    calls.blockWhenDisconnected = on;
+}

@@ -27,6 +27,7 @@ public:
         std::optional<QString> initializeFailure;
         std::optional<QString> startFailure;
         std::optional<QString> stopFailure;
+        std::optional<QString> blockFailure;
         std::optional<Stage> failureStage;
         // While set, every operation waits until release().
         bool hold = false;
@@ -41,6 +42,7 @@ public:
         QString serverAddress;
         QString config;
         QString bundleId;
+        std::optional<bool> blockWhenDisconnected;
     };
 
     explicit SimulatedTunnel(QObject *parent = nullptr);
@@ -49,6 +51,7 @@ public:
     QCoro::Task<> initialize(QString interfaceName) override;
     QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) override;
     QCoro::Task<> stop() override;
+    QCoro::Task<> setBlockWhenDisconnected(bool on) override;
 
     // Lets held operations go on.
     void release();
