@@ -1,16 +1,15 @@
 #include "wg_quick_tunnel.h"
 
+#include "command.h"
 #include "console.h"
 #include "tunnel_config.h"
 
-#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -24,32 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct CommandResult {
-    bool ok = false;
-    QString output;
-};
-
-// Runs a command to its end; stdout and stderr are kept together for the
-// failure text. A command that hangs is killed after the time-out.
-QCoro::Task<CommandResult> runCommand(QString program, QStringList arguments, std::chrono::milliseconds timeout)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    auto coro = qCoro(process);
-    if (!co_await coro.start(program, arguments))
-        co_return CommandResult{false, program + u" could not be started: "_s + process.errorString()};
-    if (!co_await coro.waitForFinished(timeout)) {
-        process.kill();
-        co_await coro.waitForFinished(std::chrono::seconds(5));
-        co_return CommandResult{false,
-                                program + u" did not finish in time and was stopped. "_s
-                                    + QString::fromLocal8Bit(process.readAll()).trimmed()};
-    }
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    co_return CommandResult{ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
-}
 
 bool interfaceExists(const QString &name)
 {
