@@ -6,6 +6,7 @@
 #include "console.h"
 #include "polkit_authority.h"
 #include "tunnel_bus_adaptor.h"
+#include "traffic_block.h"
 #include "tunnel_bus_api.h"
 #include "tunnel_controller.h"
 #include "wg_quick_tunnel.h"
@@ -74,7 +75,8 @@ int main(int argc, char *argv[])
     PolkitAuthority authority(bus);
     WgQuickTunnel::Options options;
     options.runtimeDir = parser.value(runtimeDir);
-    TunnelController controller(std::make_unique<WgQuickTunnel>(options), authority);
+    NftTrafficBlock block;
+    TunnelController controller(std::make_unique<WgQuickTunnel>(options), authority, block);
     try {
         QCoro::waitFor(controller.initialize());
     } catch (const std::exception &failure) {
@@ -99,5 +101,7 @@ int main(int argc, char *argv[])
     }
     quitOnSignals();
     qCInfo(lcService).noquote() << (u"--- Serving "_s + TunnelBus::kService + u" ---"_s);
-    return app.exec();
+    const int status = app.exec();
+    QCoro::waitFor(controller.shutdown());
+    return status;
 }

@@ -66,6 +66,16 @@ QString TunnelBusAdaptor::lastError() const
     return m_controller.properties().value(u"LastError"_s).toString();
 }
 
+bool TunnelBusAdaptor::blockWhenDisconnected() const
+{
+    return m_controller.properties().value(u"BlockWhenDisconnected"_s).toBool();
+}
+
+bool TunnelBusAdaptor::trafficBlocked() const
+{
+    return m_controller.properties().value(u"TrafficBlocked"_s).toBool();
+}
+
 void TunnelBusAdaptor::Connect(const QString &config)
 {
     setDelayedReply(true);
@@ -80,6 +90,14 @@ void TunnelBusAdaptor::Disconnect()
     const QDBusMessage request = message();
     answer(m_controller.disconnectTunnel(request.service(), request.isInteractiveAuthorizationAllowed()), request,
            m_bus);
+}
+
+void TunnelBusAdaptor::SetBlockWhenDisconnected(bool on)
+{
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    answer(m_controller.setBlockWhenDisconnected(request.service(), request.isInteractiveAuthorizationAllowed(), on),
+           request, m_bus);
 }
 
 void TunnelBusAdaptor::announce(const QVariantMap &changed)

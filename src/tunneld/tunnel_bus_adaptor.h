@@ -21,6 +21,8 @@ class TunnelBusAdaptor : public QObject, protected QDBusContext
     Q_PROPERTY(qulonglong ReceivedBytes READ receivedBytes)
     Q_PROPERTY(qulonglong SentBytes READ sentBytes)
     Q_PROPERTY(QString LastError READ lastError)
+    Q_PROPERTY(bool BlockWhenDisconnected READ blockWhenDisconnected)
+    Q_PROPERTY(bool TrafficBlocked READ trafficBlocked)
 
 public:
     TunnelBusAdaptor(TunnelController &controller, QDBusConnection bus, QObject *parent = nullptr);
@@ -32,11 +34,16 @@ public:
     qulonglong receivedBytes() const;
     qulonglong sentBytes() const;
     QString lastError() const;
+    bool blockWhenDisconnected() const;
+    bool trafficBlocked() const;
 
 public Q_SLOTS:
     // Brings the tunnel up with a wg-quick configuration text.
     void Connect(const QString &config);
     void Disconnect();
+    // While on, nothing leaves the machine outside the tunnel from a connect
+    // until a disconnect, also when the tunnel drops.
+    void SetBlockWhenDisconnected(bool on);
 
 private:
     void announce(const QVariantMap &changed);

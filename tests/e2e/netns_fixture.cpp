@@ -117,7 +117,8 @@ void NetnsFixture::sweepStale()
 
 void NetnsFixture::setUp()
 {
-    const QString clientVeth = u"kvc"_s + QString::number(::getpid());
+    m_clientVeth = u"kvc"_s + QString::number(::getpid());
+    const QString &clientVeth = m_clientVeth;
     const QString peerVeth = u"kvp"_s + QString::number(::getpid());
 
     mustRun(u"ip"_s, {u"netns"_s, u"add"_s, m_clientNs});
@@ -193,6 +194,7 @@ QProcessEnvironment NetnsFixture::testEnvironment() const
     // `ip netns exec` runs the peer in its own process: stopping it silences
     // the peer.
     env.insert(u"KORVI_E2E_PEER_PID"_s, QString::number(m_peer->processId()));
+    env.insert(u"KORVI_E2E_CLIENT_VETH"_s, m_clientVeth);
     return env;
 }
 

@@ -44,6 +44,7 @@ private:
     QString m_self;
     QString m_clientNs;
     QString m_peerNs;
+    QString m_clientVeth;
     QString m_peerInterface;
     QTemporaryDir m_keys;
     QString m_clientPrivate;

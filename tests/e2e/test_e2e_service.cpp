@@ -9,6 +9,7 @@
 // (VpnProvider over VpnService over DbusTunnel) for one command.
 
 #include "bus_world.h"
+#include "clear_packet_capture.h"
 #include "dbus_tunnel.h"
 #include "netns_fixture.h"
 #include "test_vpn_helpers.h"
@@ -26,6 +27,7 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +46,18 @@ constexpr quint16 kEchoPort = 7777;
 bool interfaceUp()
 {
     return QNetworkInterface::interfaceFromName(kInterface).isValid();
+}
+
+// Traffic that would leave in the clear: UDP and a TCP connect to the peer's
+// address on the link, outside the tunnel.
+void sendOutsideTheTunnel()
+{
+    QUdpSocket udp;
+    for (int i = 0; i < 3; ++i)
+        udp.writeDatagram("clear", QHostAddress(u"192.0.2.2"_s), 9);
+    QTcpSocket tcp;
+    tcp.connectToHost(u"192.0.2.2"_s, 80);
+    tcp.waitForConnected(500);
 }
 
 // The window's tunnel stack over the service.
@@ -77,6 +91,7 @@ private Q_SLOTS:
     void otherUserIsRefusedAndNothingChanges();
     void hookSentStraightOverTheBusIsRefused();
     void windowFollowsAServiceRestart();
+    void droppedTunnelLetsNothingOutUntilDisconnect();
 
 private:
     // Runs this program as `user` for one client command.
@@ -110,6 +125,7 @@ void E2eServiceTest::cleanup()
     // A failed test must not leave its tunnel to the next one.
     if (interfaceUp())
         QProcess::execute(u"ip"_s, {u"link"_s, u"del"_s, kInterface});
+    QProcess::execute(u"nft"_s, {u"delete"_s, u"table"_s, u"inet"_s, u"korvi_killswitch"_s});
 }
 
 QString E2eServiceTest::config() const
@@ -240,6 +256,31 @@ void E2eServiceTest::windowFollowsAServiceRestart()
     QVERIFY(!interfaceUp());
 }
 
+void E2eServiceTest::droppedTunnelLetsNothingOutUntilDisconnect()
+{
+    QCOMPARE(asUser(u"nobody"_s, {u"raw-block"_s, u"on"_s}).output, u"ok"_s);
+    const ClientRun connect = asUser(u"nobody"_s, {u"connect"_s, m_configFile});
+    QVERIFY2(connect.exitCode == 0, qPrintable(connect.output));
+    QVERIFY(asUser(u"daemon"_s, {u"state"_s}).output.contains(u"TrafficBlocked=true"_s));
+
+    ClearPacketCapture capture(qEnvironmentVariable("KORVI_E2E_CLIENT_VETH"), 51820);
+    QVERIFY(capture.isOpen());
+    // The tunnel vanishes behind the service's back.
+    QCOMPARE(QProcess::execute(u"ip"_s, {u"link"_s, u"del"_s, kInterface}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(asUser(u"daemon"_s, {u"state"_s}).output.contains(u"Stage=disconnected"_s), 10000);
+    sendOutsideTheTunnel();
+    QTest::qWait(1000);
+    QCOMPARE(capture.clearPackets(), 0);
+    QVERIFY(asUser(u"daemon"_s, {u"state"_s}).output.contains(u"TrafficBlocked=true"_s));
+
+    // The user's disconnect lifts the block.
+    QCOMPARE(asUser(u"nobody"_s, {u"raw-disconnect"_s}).output, u"ok"_s);
+    QVERIFY(asUser(u"daemon"_s, {u"state"_s}).output.contains(u"TrafficBlocked=false"_s));
+    sendOutsideTheTunnel();
+    QTRY_VERIFY_WITH_TIMEOUT(capture.clearPackets() > 0, 5000);
+    QCOMPARE(asUser(u"nobody"_s, {u"raw-block"_s, u"off"_s}).output, u"ok"_s);
+}
+
 namespace {
 
 // One command of an unprivileged client, on the bus in DBUS_SYSTEM_BUS_ADDRESS.
@@ -268,6 +309,8 @@ int runClient(int argc, char **argv)
         return rawCall(u"Connect"_s, {args.value(1)});
     if (command == u"raw-disconnect"_s)
         return rawCall(u"Disconnect"_s, {});
+    if (command == u"raw-block"_s)
+        return rawCall(u"SetBlockWhenDisconnected"_s, {args.value(1) == u"on"_s});
     if (command == u"raw-wrong-type"_s)
         return rawCall(u"Connect"_s, {42});
     if (command == u"raw-huge"_s)
@@ -302,7 +345,9 @@ int runClient(int argc, char **argv)
         return connected ? 0 : 1;
     }
     if (command == u"disconnect"_s) {
-        QTest::qWaitFor([&window] { return window.provider.stage() == VpnStage::connected; }, 10000);
+        // The window disconnects what it shows as connected.
+        if (!QTest::qWaitFor([&window] { return window.provider.stage() == VpnStage::connected; }, 10000))
+            std::printf("stage=%s before the disconnect\n", qPrintable(stageName(window.provider.stage())));
         run(window.provider.disconnect());
         const bool down = QTest::qWaitFor([] { return !interfaceUp(); }, 30000);
         std::printf("stage=%s\n", qPrintable(stageName(window.provider.stage())));

@@ -48,11 +48,46 @@ QString errorOf(QCoro::Task<> task)
     }
 }
 
+// Keeps the block's state instead of the machine's nftables (the real rules
+// are loaded in the end-to-end tests).
+class StandInBlock : public TrafficBlock
+{
+public:
+    QCoro::Task<> check() override
+    {
+        if (unusable)
+            throw TunnelError(u"no nftables"_s);
+        co_return;
+    }
+    QCoro::Task<bool> isArmed() override { co_return armed.has_value(); }
+    QCoro::Task<> arm(Plan plan) override
+    {
+        armed = plan;
+        co_return;
+    }
+    QCoro::Task<> disarm() override
+    {
+        armed.reset();
+        co_return;
+    }
+    QCoro::Task<QList<Endpoint>> liveEndpoints(QString) override { co_return live; }
+
+    std::optional<Plan> armed;
+    QList<Endpoint> live;
+    bool unusable = false;
+};
+
 struct Rig {
     StandInAuthority authority;
+    StandInBlock block;
     SimulatedTunnel *tunnel = new SimulatedTunnel;
-    TunnelController controller{std::unique_ptr<TunnelComponent>(tunnel), authority};
+    TunnelController controller{std::unique_ptr<TunnelComponent>(tunnel), authority, block};
+
+    bool property(const QString &name) const { return controller.properties().value(name).toBool(); }
 };
+
+const TrafficBlock::Endpoint kConfigEndpoint{QHostAddress(u"192.0.2.1"_s), 51820};
+const TrafficBlock::Endpoint kLiveEndpoint{QHostAddress(u"198.51.100.7"_s), 51820};
 
 } // namespace
 
@@ -145,6 +180,75 @@ private Q_SLOTS:
         rig.tunnel->script.startFailure.reset();
         QVERIFY(errorOf(rig.controller.connectTunnel(u":1.3"_s, false, kGood)).isEmpty());
         QCOMPARE(rig.controller.properties().value(u"LastError"_s).toString(), QString());
+    }
+
+    void blockLastsFromConnectUntilTheUserDisconnects()
+    {
+        Rig rig;
+        rig.block.live = {kLiveEndpoint};
+        QVERIFY(!run(rig.controller.initialize()));
+        QVERIFY(errorOf(rig.controller.setBlockWhenDisconnected(u":1.4"_s, false, true)).isEmpty());
+        QVERIFY(rig.property(u"BlockWhenDisconnected"_s));
+        // On, but nothing to protect yet.
+        QVERIFY(!rig.block.armed);
+
+        QVERIFY(errorOf(rig.controller.connectTunnel(u":1.4"_s, false, kGood)).isEmpty());
+        QCOMPARE(rig.block.armed, (TrafficBlock::Plan{u"rozizar"_s, {kLiveEndpoint}, false}));
+        QVERIFY(rig.property(u"TrafficBlocked"_s));
+
+        // The tunnel drops: the block stays, and so does it across a
+        // service stop while the tunnel was up...
+        rig.tunnel->reportStage(TunnelComponent::Stage::disconnected);
+        QVERIFY(rig.block.armed);
+        // ...until the user disconnects.
+        QVERIFY(errorOf(rig.controller.disconnectTunnel(u":1.4"_s, false)).isEmpty());
+        QVERIFY(!rig.block.armed);
+        QVERIFY(!rig.property(u"TrafficBlocked"_s));
+        QVERIFY(rig.property(u"BlockWhenDisconnected"_s));
+    }
+
+    void blockFollowsTheSetting()
+    {
+        Rig rig;
+        QVERIFY(!run(rig.controller.initialize()));
+        QVERIFY(errorOf(rig.controller.connectTunnel(u":1.5"_s, false, kGood)).isEmpty());
+        QTRY_COMPARE(rig.controller.properties().value(u"Stage"_s).toString(), u"connected"_s);
+        QVERIFY(!rig.block.armed);
+
+        // On while connected: at once, with the configuration's endpoint when
+        // WireGuard names none.
+        QVERIFY(errorOf(rig.controller.setBlockWhenDisconnected(u":1.5"_s, false, true)).isEmpty());
+        QCOMPARE(rig.block.armed, (TrafficBlock::Plan{u"rozizar"_s, {kConfigEndpoint}, false}));
+        QVERIFY(errorOf(rig.controller.setBlockWhenDisconnected(u":1.5"_s, false, false)).isEmpty());
+        QVERIFY(!rig.block.armed);
+
+        rig.block.unusable = true;
+        QCOMPARE(errorOf(rig.controller.setBlockWhenDisconnected(u":1.5"_s, false, true)), TunnelBus::kErrorFailed);
+        QVERIFY(!rig.property(u"BlockWhenDisconnected"_s));
+        rig.authority.grant = false;
+        QCOMPARE(errorOf(rig.controller.setBlockWhenDisconnected(u":1.5"_s, false, false)),
+                 TunnelBus::kErrorNotAuthorized);
+    }
+
+    void failedConnectDoesNotCutTheMachineOff()
+    {
+        Rig rig;
+        rig.tunnel->script.startFailure = u"wg-quick could not bring the tunnel up."_s;
+        QVERIFY(!run(rig.controller.initialize()));
+        QVERIFY(errorOf(rig.controller.setBlockWhenDisconnected(u":1.6"_s, false, true)).isEmpty());
+        QCOMPARE(errorOf(rig.controller.connectTunnel(u":1.6"_s, false, kGood)), TunnelBus::kErrorFailed);
+        QVERIFY(!rig.block.armed);
+    }
+
+    void blockFoundAtStartIsKeptUntilAStopWithoutTunnel()
+    {
+        Rig rig;
+        rig.block.armed = TrafficBlock::Plan{u"rozizar"_s, {kConfigEndpoint}, false};
+        QVERIFY(!run(rig.controller.initialize()));
+        QVERIFY(rig.property(u"BlockWhenDisconnected"_s));
+        QVERIFY(rig.property(u"TrafficBlocked"_s));
+        QVERIFY(!run(rig.controller.shutdown()));
+        QVERIFY(!rig.block.armed);
     }
 };
 

@@ -157,7 +157,20 @@ QCoro::Task<> DbusTunnel::start(QString serverAddress, QString config, QString b
         if (self)
             self->m_starting = false;
     });
+    if (m_blockWhenDisconnected) {
+        const QVariantList on{true};
+        co_await call(u"SetBlockWhenDisconnected"_s, on);
+    }
     co_await call(u"Connect"_s, arguments);
+}
+
+QCoro::Task<> DbusTunnel::setBlockWhenDisconnected(bool on)
+{
+    QPointer self(this);
+    const QVariantList arguments{on};
+    co_await call(u"SetBlockWhenDisconnected"_s, arguments);
+    if (self)
+        m_blockWhenDisconnected = on;
 }
 
 QCoro::Task<> DbusTunnel::stop()

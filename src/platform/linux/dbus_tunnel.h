@@ -20,6 +20,9 @@ public:
     QCoro::Task<> initialize(QString interfaceName) override;
     QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) override;
     QCoro::Task<> stop() override;
+    // The service applies it; a service started again after it was set hears
+    // it again with the next connect.
+    QCoro::Task<> setBlockWhenDisconnected(bool on) override;
 
     // Whether the service is on the bus or the bus can start it.
     static bool serviceAvailable(QDBusConnection bus);
@@ -39,5 +42,6 @@ private:
     QDBusServiceWatcher m_watcher;
     Stage m_stage = Stage::disconnected;
     bool m_starting = false;
+    bool m_blockWhenDisconnected = false;
     TunnelTraffic m_traffic;
 };
