@@ -61,6 +61,12 @@ public:
     // platform cannot block.
     virtual QCoro::Task<> setBlockWhenDisconnected(bool on);
 
+    // The network under a connected tunnel changed (a resume, a new default
+    // route): start a fresh session with the peer now rather than when the
+    // protocol's own timers get to it. Reports reconnecting, then connected
+    // once the peer answers. Nothing where the platform renews by itself.
+    virtual QCoro::Task<> renewSession();
+
 Q_SIGNALS:
     void stageReported(TunnelComponent::Stage stage);
     // At initialisation: a tunnel of this interface is already up (left by an

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void keepsItsFolderPrivate();
     void failureCause_data();
     void failureCause();
+    void renewalCommands_data();
+    void renewalCommands();
 };
 
 void WgConfigTest::accepts_data()
@@ -170,6 +172,55 @@ void WgConfigTest::failureCause()
     QFETCH(QString, output);
     QFETCH(QString, cause);
     QCOMPARE(wgQuickFailureCause(output), cause);
+}
+
+void WgConfigTest::renewalCommands_data()
+{
+    QTest::addColumn<QString>("dump");
+    QTest::addColumn<QStringList>("commands"); // arguments, and what goes to stdin after " <- "
+    QTest::addColumn<quint64>("received");
+    QTest::addColumn<quint64>("sent");
+    const QString device = u"cHJpdmF0ZQ==\tcHVibGlj\t51000\toff\n"_s;
+    QTest::newRow("a peer with everything set")
+        << device + u"UEVFUg==\tUFNL\t203.0.113.5:51820\t0.0.0.0/0,::/0\t1700000000\t1200\t3400\t25\n"_s
+        << QStringList{u"set rozizar peer UEVFUg== remove peer UEVFUg== preshared-key /dev/stdin "
+                       u"endpoint 203.0.113.5:51820 allowed-ips 0.0.0.0/0,::/0 persistent-keepalive 1 <- UFNL\n"_s,
+                       u"set rozizar peer UEVFUg== persistent-keepalive 25"_s}
+        << quint64(1200) << quint64(3400);
+    QTest::newRow("a peer with nothing set")
+        << device + u"UEVFUg==\t(none)\t(none)\t(none)\t0\t0\t0\toff"_s
+        << QStringList{u"set rozizar peer UEVFUg== remove peer UEVFUg== persistent-keepalive 1"_s,
+                       u"set rozizar peer UEVFUg== persistent-keepalive off"_s}
+        << quint64(0) << quint64(0);
+    QTest::newRow("two peers")
+        << device
+            + u"QQ==\t(none)\t192.0.2.1:1\t10.0.0.0/24\t0\t10\t20\toff\n"_s
+              u"Qg==\t(none)\t[2001:db8::1]:2\t10.0.1.0/24\t0\t1\t2\t5\n"_s
+        << QStringList{u"set rozizar peer QQ== remove peer QQ== endpoint 192.0.2.1:1 allowed-ips 10.0.0.0/24 "
+                       u"persistent-keepalive 1"_s,
+                       u"set rozizar peer Qg== remove peer Qg== endpoint [2001:db8::1]:2 allowed-ips 10.0.1.0/24 "
+                       u"persistent-keepalive 1"_s,
+                       u"set rozizar peer QQ== persistent-keepalive off peer Qg== persistent-keepalive 5"_s}
+        << quint64(11) << quint64(22);
+    QTest::newRow("no peer") << device << QStringList() << quint64(0) << quint64(0);
+}
+
+// Every peer is added afresh without a session, keys stay off the command
+// line, and the byte counts the removal resets are carried on.
+void WgConfigTest::renewalCommands()
+{
+    QFETCH(QString, dump);
+    QFETCH(QStringList, commands);
+    QFETCH(quint64, received);
+    QFETCH(quint64, sent);
+    const WgRenewal renewal = wgRenewal(u"rozizar"_s, dump);
+    QStringList actual;
+    for (const WgCommand &command : renewal.commands)
+        actual.append(command.arguments.join(u' ')
+                      + (command.input.isEmpty() ? QString() : u" <- "_s + QString::fromLatin1(command.input)));
+    QCOMPARE(actual, commands);
+    QCOMPARE(renewal.carriedReceived, received);
+    QCOMPARE(renewal.carriedSent, sent);
 }
 
 QTEST_GUILESS_MAIN(WgConfigTest)

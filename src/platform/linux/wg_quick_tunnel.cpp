@@ -82,7 +82,45 @@ std::optional<WgQuickTunnel::Transfer> transferTotals(const QString &output)
     return totals;
 }
 
+// `wg show` writes "(none)" for an unset value.
+QString dumpValue(const QString &field)
+{
+    return field == u"(none)"_s ? QString() : field;
+}
+
 } // namespace
+
+WgRenewal wgRenewal(const QString &interfaceName, const QString &dump)
+{
+    WgRenewal renewal;
+    QStringList restore{u"set"_s, interfaceName};
+    // The interface's line has four fields, each peer's eight: public key,
+    // preshared key, endpoint, allowed IPs, latest handshake, bytes received,
+    // bytes sent, keepalive.
+    for (const QString &line : dump.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() != 8)
+            continue;
+        const QString &publicKey = fields[0];
+        WgCommand readd{{u"set"_s, interfaceName, u"peer"_s, publicKey, u"remove"_s, u"peer"_s, publicKey}, {}};
+        if (const QString presharedKey = dumpValue(fields[1]); !presharedKey.isEmpty()) {
+            readd.arguments << u"preshared-key"_s << u"/dev/stdin"_s;
+            readd.input = presharedKey.toLatin1() + '\n';
+        }
+        if (const QString endpoint = dumpValue(fields[2]); !endpoint.isEmpty())
+            readd.arguments << u"endpoint"_s << endpoint;
+        if (const QString allowedIps = dumpValue(fields[3]); !allowedIps.isEmpty())
+            readd.arguments << u"allowed-ips"_s << allowedIps;
+        readd.arguments << u"persistent-keepalive"_s << u"1"_s;
+        renewal.commands.append(readd);
+        restore << u"peer"_s << publicKey << u"persistent-keepalive"_s << fields[7];
+        renewal.carriedReceived += fields[5].toULongLong();
+        renewal.carriedSent += fields[6].toULongLong();
+    }
+    if (!renewal.commands.isEmpty())
+        renewal.commands.append({restore, {}});
+    return renewal;
+}
 
 QString wgQuickFailureCause(const QString &output)
 {
@@ -225,6 +263,7 @@ QCoro::Task<> WgQuickTunnel::start(QString serverAddress, QString config, QStrin
     m_up = true;
     m_lastAnswered.reset();
     m_traffic = {};
+    m_carried = {};
     startPolling();
 }
 
@@ -247,6 +286,56 @@ QCoro::Task<> WgQuickTunnel::stop()
     });
     if (m_up)
         co_await bringDown();
+}
+
+QCoro::Task<> WgQuickTunnel::renewSession()
+{
+    // A resume brings route changes with it: requests while one waits or
+    // runs add nothing.
+    if (m_renewing || !m_up)
+        co_return;
+    QPointer self(this);
+    m_renewing = true;
+    const auto renewing = qScopeGuard([self] {
+        if (self)
+            self->m_renewing = false;
+    });
+    co_await waitForOtherOperation();
+    if (!self)
+        co_return;
+    const auto finished = qScopeGuard([self] {
+        if (self)
+            self->finishOperation();
+    });
+    // A tunnel still waiting for its first handshake is making one anyway.
+    if (!m_up || (m_reported != Stage::connected && m_reported != Stage::reconnecting))
+        co_return;
+
+    report(Stage::reconnecting);
+    ++m_renewals;
+    // A new endpoint or a keepalive alone goes out over the session there is;
+    // only a peer without one starts a handshake at once.
+    const QStringList dumpQuery{u"show"_s, m_interface, u"dump"_s};
+    const CommandResult dump = co_await runCommand(u"wg"_s, dumpQuery, m_options.commandTimeout);
+    if (!self)
+        co_return;
+    if (!dump.ok)
+        throw TunnelError(u"wg could not read the tunnel: "_s + wgQuickFailureCause(dump.output));
+    const WgRenewal renewal = wgRenewal(m_interface, dump.output);
+    for (const WgCommand &command : renewal.commands) {
+        const CommandResult result =
+            co_await runCommand(u"wg"_s, command.arguments, m_options.commandTimeout, command.input);
+        if (!self)
+            co_return;
+        if (!result.ok)
+            throw TunnelError(u"wg could not renew the session: "_s + wgQuickFailureCause(result.output));
+    }
+    m_carried.received += renewal.carriedReceived;
+    m_carried.sent += renewal.carriedSent;
+    m_lastAnswered.reset();
+    // The new peer shows no handshake until the new one is done; until then
+    // the poll reports nothing and the stage stays reconnecting.
+    startPolling();
 }
 
 void WgQuickTunnel::finishOperation()
@@ -298,6 +387,7 @@ QCoro::Task<> WgQuickTunnel::poll()
     }
     QPointer self(this);
     m_polling = true;
+    const quint64 renewals = m_renewals;
     const QStringList handshakesQuery{u"show"_s, m_interface, u"latest-handshakes"_s};
     const CommandResult handshakes = co_await runCommand(u"wg"_s, handshakesQuery, m_options.commandTimeout);
     if (!self)
@@ -312,9 +402,13 @@ QCoro::Task<> WgQuickTunnel::poll()
     const qint64 latest = handshakes.ok ? latestHandshake(handshakes.output) : 0;
     if (m_pollTimer.interval() != m_options.pollInterval.count() && (latest != 0 || m_fastPollUntil.hasExpired()))
         m_pollTimer.setInterval(m_options.pollInterval);
-    if (!m_up || m_operationRunning || latest == 0)
+    if (!m_up || m_operationRunning || renewals != m_renewals || latest == 0)
         co_return;
-    const std::optional<Transfer> totals = transfer.ok ? transferTotals(transfer.output) : std::nullopt;
+    std::optional<Transfer> totals = transfer.ok ? transferTotals(transfer.output) : std::nullopt;
+    if (totals) {
+        totals->received += m_carried.received;
+        totals->sent += m_carried.sent;
+    }
     if (totals) {
         const TunnelTraffic traffic{QDateTime::fromSecsSinceEpoch(latest, Qt::UTC), totals->received,
                                     totals->sent};

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QTimer>
 
@@ -19,6 +20,24 @@ QString wgQuickFailureCause(const QString &output);
 // True when the process may create and configure network interfaces. wg-quick
 // re-runs itself through sudo unless it is started as root, so only root counts.
 bool canManageInterfaces();
+
+struct WgCommand {
+    QStringList arguments;
+    QByteArray input; // for /dev/stdin: a secret never on the command line
+};
+
+// How to start a fresh session with every peer of `wg show <interface> dump`:
+// each peer is removed and added again with its settings in one `wg set`, so
+// that no session is left and the keepalive the new peer sends at once (its
+// keepalive goes from off to 1 s) has to begin with a handshake. The last
+// command puts the configured keepalives back. `carried`: the peers' byte
+// counts, which the removal resets.
+struct WgRenewal {
+    QList<WgCommand> commands;
+    quint64 carriedReceived = 0;
+    quint64 carriedSent = 0;
+};
+WgRenewal wgRenewal(const QString &interfaceName, const QString &dump);
 
 // The Linux tunnel: wg-quick on a private 0600 configuration file (wg-quick
 // falls back to the userspace wireguard-go when the kernel has no WireGuard),
@@ -63,6 +82,7 @@ public:
     // reads the endpoint from the configuration.
     QCoro::Task<> start(QString serverAddress, QString config, QString bundleId) override;
     QCoro::Task<> stop() override;
+    QCoro::Task<> renewSession() override;
 
     // Where the configuration file of the interface is written.
     QString configPath() const;
@@ -100,4 +120,10 @@ private:
     // The counters when the peer was last known to answer.
     std::optional<Transfer> m_lastAnswered;
     TunnelTraffic m_traffic;
+    // Bytes of the sessions before the last renewal: the figures keep counting.
+    Transfer m_carried;
+    bool m_renewing = false;
+    // Counts renewals, so that a poll that began before one is not taken for
+    // the new session.
+    quint64 m_renewals = 0;
 };
