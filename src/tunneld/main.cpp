@@ -5,6 +5,8 @@
 
 #include "console.h"
 #include "polkit_authority.h"
+#include "route_watcher.h"
+#include "sleep_watcher.h"
 #include "tunnel_bus_adaptor.h"
 #include "traffic_block.h"
 #include "tunnel_bus_api.h"
@@ -99,6 +101,16 @@ int main(int argc, char *argv[])
         qCCritical(lcService).noquote() << (u"Cannot own "_s + TunnelBus::kService + u": "_s + bus.lastError().message());
         return 1;
     }
+    // After a resume or on another network the peer may know the tunnel
+    // under an address that is no longer ours: a fresh session at once,
+    // rather than when WireGuard's timers get to it.
+    SleepWatcher sleep(bus);
+    QObject::connect(&sleep, &SleepWatcher::resumed, &controller, [&controller] { controller.renewSession(); });
+    RouteWatcher routes(controller.properties().value(u"InterfaceName"_s).toString());
+    QObject::connect(&routes, &RouteWatcher::defaultRouteChanged, &controller,
+                     [&controller] { controller.renewSession(); });
+    routes.start();
+
     quitOnSignals();
     qCInfo(lcService).noquote() << (u"--- Serving "_s + TunnelBus::kService + u" ---"_s);
     const int status = app.exec();

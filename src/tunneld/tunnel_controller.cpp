@@ -195,6 +195,16 @@ QCoro::Task<> TunnelController::setTrafficBlocked(bool blocked, TrafficBlock::Pl
     }
 }
 
+QCoro::Task<> TunnelController::renewSession()
+{
+    try {
+        co_await m_tunnel->renewSession();
+    } catch (const std::exception &failure) {
+        qCWarning(lcService).noquote() << (u"--- The session could not be renewed: "_s
+                                           + QString::fromUtf8(failure.what()) + u" ---"_s);
+    }
+}
+
 QVariantMap TunnelController::properties() const
 {
     return {

@@ -56,6 +56,9 @@ public:
     QCoro::Task<> connectTunnel(QString caller, bool interactive, QString config);
     QCoro::Task<> disconnectTunnel(QString caller, bool interactive);
     QCoro::Task<> setBlockWhenDisconnected(QString caller, bool interactive, bool on);
+    // The network under the tunnel changed (a resume, a new default route):
+    // a tunnel that is up starts a fresh session. Failures are logged only.
+    QCoro::Task<> renewSession();
 
     // The interface's properties by their bus names (Stage, InterfaceName,
     // ConnectedSince, LatestHandshake, ReceivedBytes, SentBytes, LastError,
