@@ -6,6 +6,7 @@
 // connected again with a handshake newer than before, and traffic goes on.
 
 #include "bus_world.h"
+#include "console.h"
 #include "dbus_tunnel.h"
 #include "netns_fixture.h"
 #include "test_vpn_helpers.h"
@@ -20,6 +21,8 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -91,10 +94,15 @@ private:
 
     std::unique_ptr<BusWorld> m_world;
     StandInLogind m_logind;
+    // The window's stack runs in this process: its lines go through the
+    // credential mask, not through Qt Test's own handler.
+    std::unique_ptr<ScopedConsoleSink> m_console;
 };
 
 void E2eReconnectTest::initTestCase()
 {
+    m_console = std::make_unique<ScopedConsoleSink>(
+        [](const QString &line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     // A default route in the namespace before the service starts: the one it
     // finds, not a change.
     QVERIFY(ip({u"route"_s, u"add"_s, u"default"_s, u"via"_s, u"192.0.2.254"_s}));
