@@ -14,6 +14,36 @@ AppDrawerModel::AppDrawerModel(QObject *parent)
 {
     if (AuthProvider *auth = QmlProviders::auth())
         connect(auth, &AuthProvider::changed, this, &AppDrawerModel::changed);
+    if (SettingsProvider *settings = QmlProviders::settings())
+        connect(settings, &SettingsProvider::changed, this, &AppDrawerModel::changed);
+}
+
+bool AppDrawerModel::blockWhenDisconnected() const
+{
+    const SettingsProvider *settings = QmlProviders::settings();
+    return settings && settings->blockWhenDisconnected();
+}
+
+void AppDrawerModel::setBlockWhenDisconnected(bool on)
+{
+    startDetached(_setBlockWhenDisconnected(on), lcTunnel(), u"Kill switch"_s);
+}
+
+QCoro::Task<> AppDrawerModel::_setBlockWhenDisconnected(bool on)
+{
+    QPointer self(this);
+    SettingsProvider *settings = QmlProviders::settings();
+    if (!settings)
+        co_return;
+    try {
+        co_await settings->setBlockWhenDisconnected(on);
+    } catch (const std::exception &failure) {
+        // The switch springs back to the setting as it is.
+        if (self) {
+            Q_EMIT changed();
+            Q_EMIT errorShown(QString::fromUtf8(failure.what()));
+        }
+    }
 }
 
 bool AppDrawerModel::isAuthenticated() const

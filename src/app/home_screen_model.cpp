@@ -5,6 +5,7 @@
 #include "navigator.h"
 #include "qml_providers.h"
 #include "stage_texts.h"
+#include "traffic_text.h"
 #include "vpn_exception.h"
 #include "vpn_service.h"
 
@@ -18,11 +19,30 @@ HomeScreenModel::HomeScreenModel(QObject *parent)
     : QObject(parent)
 {
     if (VpnProvider *vpn = QmlProviders::vpn()) {
-        connect(vpn, &VpnProvider::changed, this, &HomeScreenModel::changed);
+        m_announcedStage = vpn->stage();
+        connect(vpn, &VpnProvider::changed, this, &HomeScreenModel::onConnectionChanged);
         connect(vpn, &VpnProvider::elapsedChanged, this, &HomeScreenModel::elapsedChanged);
+        // The handshake ages with every second, whether the figures change or not.
+        connect(vpn, &VpnProvider::elapsedChanged, this, &HomeScreenModel::trafficChanged);
+        connect(vpn, &VpnProvider::trafficChanged, this, &HomeScreenModel::trafficChanged);
     }
     if (ServerProvider *servers = QmlProviders::servers())
         connect(servers, &ServerProvider::changed, this, &HomeScreenModel::changed);
+}
+
+void HomeScreenModel::onConnectionChanged()
+{
+    const VpnStage stage = QmlProviders::vpn()->stage();
+    const QString text = StageTexts::announcement(m_announcedStage, stage);
+    const bool stageMoved = stage != m_announcedStage;
+    m_announcedStage = stage;
+    Q_EMIT changed();
+    if (stageMoved) {
+        Q_EMIT elapsedChanged();
+        Q_EMIT trafficChanged();
+    }
+    if (!text.isEmpty())
+        Q_EMIT announced(text);
 }
 
 bool HomeScreenModel::connected() const
@@ -132,6 +152,54 @@ QString HomeScreenModel::pingLine() const
     return pingLineFor(servers ? servers->selectedServer() : std::nullopt);
 }
 
+QString HomeScreenModel::connectActionText() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return StageTexts::actionText(vpn ? vpn->stage() : VpnStage::disconnected);
+}
+
+QString HomeScreenModel::connectDescription() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    return vpn ? StageTexts::spokenStatus(vpn->stage(), vpn->elapsed()) : StageTexts::statusText(VpnStage::disconnected);
+}
+
+QString HomeScreenModel::timerAccessibleName() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    if (!connected())
+        return tr("Not connected");
+    return tr("Connected for %1").arg(StageTexts::spokenDuration(vpn->elapsed()));
+}
+
+QString HomeScreenModel::cardAccessibleName() const
+{
+    switch (cardLook()) {
+    case CardLook::Loading:
+        return tr("Loading servers...");
+    case CardLook::SignIn:
+        return tr("Please Login");
+    case CardLook::Server:
+        break;
+    }
+    if (!cardHasServer())
+        return cardTitle();
+    return tr("Server %1, %2").arg(cardTitle(), pingLine());
+}
+
+QString HomeScreenModel::cardAccessibleDescription() const
+{
+    return cardLook() == CardLook::SignIn ? tr("Tap to sign in and load premium servers") : tr("Opens the server list");
+}
+
+QString HomeScreenModel::trafficLine() const
+{
+    const VpnProvider *vpn = QmlProviders::vpn();
+    if (!connected())
+        return {};
+    return TrafficText::line(vpn->traffic(), QDateTime::currentDateTimeUtc());
+}
+
 void HomeScreenModel::tapCard()
 {
     Navigator *navigator = Navigator::instance();
@@ -181,11 +249,7 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
     // The decision uses the stage as it was at the press, whatever arrives
     // while a request is under way.
     const VpnStage stage = vpn->stage();
-    switch (stage) {
-    case VpnStage::connected:
-    case VpnStage::connecting:
-    case VpnStage::authenticating:
-    case VpnStage::reconnect:
+    if (StageTexts::pressDisconnects(stage)) {
         try {
             co_await vpn->disconnect();
         } catch (const VpnException &failure) {
@@ -196,8 +260,6 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
                 _showError(QString::fromUtf8(failure.what()));
         }
         co_return;
-    default:
-        break;
     }
 
     if (!auth->isAuthenticated()) {
@@ -240,6 +302,7 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
 void HomeScreenModel::_showError(const QString &message)
 {
     Q_EMIT errorShown(message);
+    Q_EMIT announced(message);
 }
 
 void HomeScreenModel::_showAdminDialog()

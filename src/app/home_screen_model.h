@@ -33,6 +33,12 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(QString cardCountryCode READ cardCountryCode NOTIFY changed)
     Q_PROPERTY(QString pingLine READ pingLine NOTIFY changed)
     Q_PROPERTY(QString adminDialogBody READ adminDialogBody CONSTANT)
+    Q_PROPERTY(QString connectActionText READ connectActionText NOTIFY changed)
+    Q_PROPERTY(QString connectDescription READ connectDescription NOTIFY elapsedChanged)
+    Q_PROPERTY(QString timerAccessibleName READ timerAccessibleName NOTIFY elapsedChanged)
+    Q_PROPERTY(QString cardAccessibleName READ cardAccessibleName NOTIFY changed)
+    Q_PROPERTY(QString cardAccessibleDescription READ cardAccessibleDescription NOTIFY changed)
+    Q_PROPERTY(QString trafficLine READ trafficLine NOTIFY trafficChanged)
 
 public:
     // The server card's content row.
@@ -67,6 +73,17 @@ public:
     QString cardCountryCode() const;
     QString pingLine() const;
 
+    // For assistive technology: what a press does, the state with the
+    // connected time, the timer, and the server card.
+    QString connectActionText() const;
+    QString connectDescription() const;
+    QString timerAccessibleName() const;
+    QString cardAccessibleName() const;
+    QString cardAccessibleDescription() const;
+    // Received and sent bytes and the handshake's age while connected; empty
+    // otherwise.
+    QString trafficLine() const;
+
     // Loading wins over the sign-in prompt, which wins over the server.
     static CardLook cardLookFor(bool loading, bool authRequired);
     // The country of the chosen server, or "Select a Server".
@@ -82,7 +99,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every second while connected, and with every change of stage.
     void elapsedChanged();
+    void trafficChanged();
+    // A change the user should hear about without looking: a connection made
+    // or lost, a failure.
+    void announced(const QString &text);
     void errorShown(const QString &message);
     void adminDialogRequested();
     void authRequiredDialogRequested();
@@ -94,4 +116,7 @@ private:
     void _showError(const QString &message);
     void _showAdminDialog();
     void _showAuthRequiredDialog();
+    void onConnectionChanged();
+
+    VpnStage m_announcedStage = VpnStage::disconnected;
 };

@@ -51,3 +51,13 @@ void Navigator::pop()
 {
     Q_EMIT popRequested();
 }
+
+void Navigator::showAdminDialog()
+{
+    Q_EMIT adminDialogRequested();
+}
+
+void Navigator::showLoginRequiredDialog()
+{
+    Q_EMIT loginRequiredDialogRequested();
+}

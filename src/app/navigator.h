@@ -23,12 +23,18 @@ public:
     Q_INVOKABLE void showErrorSnackBar(const QString &text);
     Q_INVOKABLE void pushServerSelection();
     Q_INVOKABLE void pop();
+    // The home screen's dialogs, for requests from outside the screen (the
+    // tray's connect).
+    Q_INVOKABLE void showAdminDialog();
+    Q_INVOKABLE void showLoginRequiredDialog();
 
 Q_SIGNALS:
     void authDialogRequested();
     void snackBarRequested(const QString &text, bool isError);
     void serverSelectionRequested();
     void popRequested();
+    void adminDialogRequested();
+    void loginRequiredDialogRequested();
 };
 
 // The QML face of the shell's navigator. A foreign registration, because Qt

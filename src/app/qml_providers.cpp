@@ -7,6 +7,7 @@ struct Tree {
     AuthProvider *auth = nullptr;
     ServerProvider *servers = nullptr;
     VpnProvider *vpn = nullptr;
+    SettingsProvider *settings = nullptr;
     HostSettings hosts = HostSettings::defaults();
 };
 
@@ -27,7 +28,7 @@ T *offered(T *object)
 
 void QmlProviders::install(ProviderApp &app)
 {
-    tree() = Tree{app.auth.get(), app.servers.get(), app.vpnProvider.get(), app.hosts};
+    tree() = Tree{app.auth.get(), app.servers.get(), app.vpnProvider.get(), app.settings.get(), app.hosts};
 }
 
 void QmlProviders::clear()
@@ -50,6 +51,11 @@ VpnProvider *QmlProviders::vpn()
     return tree().vpn;
 }
 
+SettingsProvider *QmlProviders::settings()
+{
+    return tree().settings;
+}
+
 const HostSettings &QmlProviders::hosts()
 {
     return tree().hosts;
@@ -68,4 +74,9 @@ ServerProvider *ServerProviderForeign::create(QQmlEngine *, QJSEngine *)
 VpnProvider *VpnProviderForeign::create(QQmlEngine *, QJSEngine *)
 {
     return offered(QmlProviders::vpn());
+}
+
+SettingsProvider *SettingsProviderForeign::create(QQmlEngine *, QJSEngine *)
+{
+    return offered(QmlProviders::settings());
 }

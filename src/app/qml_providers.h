@@ -4,6 +4,7 @@
 #include "host_settings.h"
 #include "server_list_model.h"
 #include "server_provider.h"
+#include "settings_provider.h"
 #include "vpn_provider.h"
 
 #include <QQmlEngine>
@@ -22,6 +23,7 @@ public:
     static AuthProvider *auth();
     static ServerProvider *servers();
     static VpnProvider *vpn();
+    static SettingsProvider *settings();
     static const HostSettings &hosts();
 };
 
@@ -51,6 +53,15 @@ struct VpnProviderForeign {
     QML_SINGLETON
 public:
     static VpnProvider *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SettingsProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(SettingsProvider)
+    QML_NAMED_ELEMENT(SettingsProvider)
+    QML_SINGLETON
+public:
+    static SettingsProvider *create(QQmlEngine *, QJSEngine *);
 };
 
 struct ServerListModelForeign {

@@ -1,5 +1,6 @@
 #include "window_manager.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
@@ -36,10 +37,13 @@ void WindowManager::ensureInitialized(QQuickWindow *window)
 {
     if (m_window == window)
         return;
-    if (m_window)
+    if (m_window) {
         disconnect(m_window, nullptr, this, nullptr);
+        m_window->removeEventFilter(this);
+    }
     m_window = window;
     if (m_window) {
+        m_window->installEventFilter(this);
         connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::onWindowStateChanged);
         connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::resizableChanged);
         m_wasMaximized = m_window->windowStates().testFlag(Qt::WindowMaximized);
@@ -138,6 +142,51 @@ void WindowManager::startResizing(int edges)
 {
     if (resizable())
         m_window->startSystemResize(Qt::Edges(edges));
+}
+
+void WindowManager::setTrayAvailable(bool available)
+{
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    // A hidden window is not a closed one, but the program must not end
+    // with it on any platform either.
+    QGuiApplication::setQuitOnLastWindowClosed(!available);
+    // An icon gone from under a hidden window: the window is the only way
+    // back in.
+    if (!available && m_window && !m_window->isVisible())
+        showFromTray();
+    Q_EMIT trayAvailableChanged();
+}
+
+void WindowManager::showFromTray()
+{
+    if (!m_window)
+        return;
+    if (m_window->windowStates().testFlag(Qt::WindowMinimized))
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void WindowManager::quit()
+{
+    // exit(), not quit(): quit() first asks the windows to close, which this
+    // one refuses while the icon is there.
+    QCoreApplication::exit(0);
+}
+
+bool WindowManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close && m_trayAvailable) {
+        // The tunnel is the service's: it runs on while the window is away.
+        event->ignore();
+        m_window->hide();
+        Q_EMIT hiddenToTray();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowManager::onWindowStateChanged(Qt::WindowState state)

@@ -27,11 +27,13 @@ struct WindowOptions {
 // The frameless main window's manager: applies the start options and carries
 // out the title bar's and the resize grips' requests. Listeners follow
 // maximised()/unmaximised(); a listener registers by connecting and
-// unregisters by going away.
+// unregisters by going away. While a status icon is in the tray, closing the
+// window hides it instead, and only quit() ends the program.
 class WindowManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool resizable READ resizable NOTIFY resizableChanged)
+    Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY trayAvailableChanged)
 
 public:
     explicit WindowManager(QObject *parent = nullptr);
@@ -47,6 +49,8 @@ public:
     // Shown in its normal state: not maximised, full screen or minimised.
     // Only then does the window take resizing by its edges.
     bool resizable() const;
+    bool trayAvailable() const { return m_trayAvailable; }
+    void setTrayAvailable(bool available);
 
     Q_INVOKABLE void show();
     Q_INVOKABLE void maximize();
@@ -57,17 +61,28 @@ public:
     // Hands resizing by the given edges (Qt::Edges) to the platform, which
     // keeps the minimum size.
     Q_INVOKABLE void startResizing(int edges);
+    // Back from the tray: shown, no longer minimised, raised and active.
+    Q_INVOKABLE void showFromTray();
+    // Ends the program, also while the window would only hide.
+    Q_INVOKABLE void quit();
 
 Q_SIGNALS:
     void maximized();
     void unmaximized();
     void resizableChanged();
+    void trayAvailableChanged();
+    // A close hid the window behind the status icon.
+    void hiddenToTray();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onWindowStateChanged(Qt::WindowState state);
 
     QPointer<QQuickWindow> m_window;
     bool m_wasMaximized = false;
+    bool m_trayAvailable = false;
 };
 
 // The QML face of the shell's window manager, registered like the navigator's

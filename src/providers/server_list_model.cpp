@@ -21,6 +21,7 @@ ServerListModel::ServerListModel(ServerProvider &provider, QObject *parent)
     , m_provider(provider)
     , m_servers(provider.servers())
     , m_selectedId(selectedId(provider))
+    , m_favoriteIds(provider.favoriteIds())
 {
     connect(&m_provider, &ServerProvider::changed, this, &ServerListModel::refresh);
 }
@@ -49,6 +50,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return ServerProvider::pingText(server);
     case SelectedRole:
         return m_selectedId == server.id;
+    case FavoriteRole:
+        return m_favoriteIds.contains(server.id);
     default:
         return {};
     }
@@ -58,7 +61,7 @@ QHash<int, QByteArray> ServerListModel::roleNames() const
 {
     return {
         {IdRole, "id"},     {NameRole, "name"},         {CountryRole, "country"}, {CountryCodeRole, "countryCode"},
-        {PingRole, "ping"}, {SelectedRole, "selected"},
+        {PingRole, "ping"}, {SelectedRole, "selected"},   {FavoriteRole, "favorite"},
     };
 }
 
@@ -75,6 +78,7 @@ void ServerListModel::refresh()
     };
     const bool sameRows = std::equal(servers.begin(), servers.end(), m_servers.begin(), m_servers.end(), sameRecord);
     m_selectedId = selectedId(m_provider);
+    m_favoriteIds = m_provider.favoriteIds();
     if (!sameRows) {
         beginResetModel();
         m_servers = servers;
@@ -83,5 +87,5 @@ void ServerListModel::refresh()
     }
     m_servers = servers;
     if (!m_servers.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_servers.size()) - 1), {SelectedRole});
+        Q_EMIT dataChanged(index(0), index(int(m_servers.size()) - 1), {SelectedRole, FavoriteRole});
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,7 @@ public:
         CountryCodeRole,
         PingRole,
         SelectedRole,
+        FavoriteRole,
     };
     Q_ENUM(Role)
 
@@ -42,4 +44,5 @@ private:
     ServerProvider &m_provider;
     QList<ServerModel> m_servers;
     std::optional<QString> m_selectedId;
+    QStringList m_favoriteIds;
 };

@@ -7,6 +7,8 @@
 #include "demo_servers.h"
 #include "storage_service.h"
 
+#include <algorithm>
+
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +65,7 @@ QCoro::Task<> ServerProvider::loadServers()
         }
     } endOfLoad{this};
 
+    co_await _readFavorites();
     QString fallbackLine;
     try {
         const QList<ServerModel> fetched = co_await m_api.fetchServers();
@@ -74,6 +77,8 @@ QCoro::Task<> ServerProvider::loadServers()
         }
         m_authRequired = false;
         co_await _restoreOrSelectFirst();
+        if (!fetched.isEmpty())
+            co_await _dropVanishedFavorites();
         co_return;
     } catch (const ApiException &failure) {
         if (failure.type() == ApiExceptionType::unauthorized) {
@@ -114,6 +119,59 @@ QCoro::Task<> ServerProvider::_restoreOrSelectFirst()
     // user's real choice: it comes back when the service does.
     if (!m_selectedServer->demo)
         co_await m_store.setSelectedServerId(m_selectedServer->id);
+}
+
+QCoro::Task<> ServerProvider::_readFavorites()
+{
+    if (m_favoritesRead)
+        co_return;
+    // Unreadable favourites must not cost the user the list: none are
+    // starred, and the next load reads them again.
+    try {
+        m_favoriteIds = co_await m_store.getFavoriteServerIds();
+        m_favoritesRead = true;
+    } catch (const std::exception &failure) {
+        qCWarning(lcServers).noquote() << (u"--- Favourite servers cannot be read: "_s
+                                           + QString::fromUtf8(failure.what()) + u" ---"_s);
+    }
+}
+
+QCoro::Task<> ServerProvider::_dropVanishedFavorites()
+{
+    // Only the service's own list says a server is gone: demonstration
+    // stand-ins and a list refused for want of a sign-in say nothing.
+    QStringList kept;
+    for (const QString &id : std::as_const(m_favoriteIds)) {
+        const bool listed = std::any_of(m_servers.cbegin(), m_servers.cend(),
+                                        [&id](const ServerModel &server) { return server.id == id; });
+        if (listed)
+            kept.append(id);
+    }
+    if (kept == m_favoriteIds)
+        co_return;
+    m_favoriteIds = kept;
+    // Not stored now, stored with the next change or the next load.
+    try {
+        co_await m_store.setFavoriteServerIds(kept);
+    } catch (const std::exception &failure) {
+        qCWarning(lcServers).noquote() << (u"--- Favourite servers cannot be stored: "_s
+                                           + QString::fromUtf8(failure.what()) + u" ---"_s);
+    }
+}
+
+QCoro::Task<> ServerProvider::setFavorite(QString id, bool favorite)
+{
+    if (id.isEmpty() || isFavorite(id) == favorite)
+        co_return;
+    QStringList ids = m_favoriteIds;
+    if (favorite)
+        ids.append(id);
+    else
+        ids.removeAll(id);
+    co_await m_store.setFavoriteServerIds(ids);
+    m_favoriteIds = ids;
+    m_favoritesRead = true;
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ServerProvider::selectServer(ServerModel server)

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,7 @@ class ServerProvider : public QObject
     Q_PROPERTY(QString selectedServerCountry READ selectedServerCountry NOTIFY changed)
     Q_PROPERTY(QString selectedCountryCode READ selectedCountryCode NOTIFY changed)
     Q_PROPERTY(QString selectedPingText READ selectedPingText NOTIFY changed)
+    Q_PROPERTY(QStringList favoriteIds READ favoriteIds NOTIFY changed)
 
 public:
     ServerProvider(ApiService &api, StorageService &store, QObject *parent = nullptr);
@@ -44,9 +46,17 @@ public:
     // The ping as "<n> ms", or "—" when there is no server or no ping.
     QString selectedPingText() const;
 
+    // The starred servers' ids, in the order starred. Read from the
+    // preferences by the first load; ids the service no longer lists are
+    // dropped after every load of its real list.
+    QStringList favoriteIds() const { return m_favoriteIds; }
+    bool isFavorite(const QString &id) const { return m_favoriteIds.contains(id); }
+
     // Notifies exactly twice: at its start and at its end.
     QCoro::Task<> loadServers();
     QCoro::Task<> selectServer(ServerModel server);
+    // Stores the new list first; a failure leaves the favourites unchanged.
+    QCoro::Task<> setFavorite(QString id, bool favorite);
     Q_INVOKABLE void clearError();
 
     static QString pingText(const ServerModel &server);
@@ -56,6 +66,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _restoreOrSelectFirst();
+    QCoro::Task<> _readFavorites();
+    QCoro::Task<> _dropVanishedFavorites();
 
     ApiService &m_api;
     StorageService &m_store;
@@ -63,4 +75,6 @@ private:
     std::optional<ServerModel> m_selectedServer;
     bool m_isLoading = false;
     bool m_authRequired = false;
+    QStringList m_favoriteIds;
+    bool m_favoritesRead = false;
 };

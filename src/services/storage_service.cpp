@@ -11,6 +11,7 @@ const QString kTokenKey = u"auth_token"_s;
 const QString kEmailKey = u"auth_email"_s;
 const QString kSelectedServerKey = u"selected_server_id"_s;
 const QString kBlockKey = u"block_when_disconnected"_s;
+const QString kFavoritesKey = u"favorite_servers"_s;
 
 } // namespace
 
@@ -49,7 +50,7 @@ void StorageService::remove(const QString &key)
     commit({{key, std::nullopt}});
 }
 
-void StorageService::commit(const QList<std::pair<QString, std::optional<QString>>> &changes)
+void StorageService::commit(const QList<std::pair<QString, std::optional<QVariant>>> &changes)
 {
     QSettings &prefs = _prefs();
     QList<std::pair<QString, QVariant>> before;
@@ -167,6 +168,25 @@ QCoro::Task<> StorageService::setSelectedServerId(QString id)
 QCoro::Task<std::optional<QString>> StorageService::getSelectedServerId()
 {
     co_return read(kSelectedServerKey);
+}
+
+QCoro::Task<> StorageService::setFavoriteServerIds(QStringList ids)
+{
+    if (ids.isEmpty())
+        remove(kFavoritesKey);
+    else
+        commit({{kFavoritesKey, QVariant(ids)}});
+    co_return;
+}
+
+QCoro::Task<QStringList> StorageService::getFavoriteServerIds()
+{
+    const QVariant value = _prefs().value(kFavoritesKey);
+    // A single id reads back from the INI file as plain text.
+    QStringList ids = value.toStringList();
+    ids.removeAll(QString());
+    ids.removeDuplicates();
+    co_return ids;
 }
 
 QCoro::Task<> StorageService::setBlockWhenDisconnected(bool on)

@@ -5,12 +5,13 @@
 #include <QCoroTask>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
-// The three values kept between runs: "auth_token" (sealed), "auth_email" and
-// "selected_server_id". A failure of the preferences file (it cannot be
+// The values kept between runs: "auth_token" (sealed), "auth_email",
+// "selected_server_id", "favorite_servers" and the kill switch. A failure of the preferences file (it cannot be
 // written) or of the sealer reaches the caller as StorageException.
 class StorageService
 {
@@ -36,6 +37,11 @@ public:
     QCoro::Task<> setSelectedServerId(QString id);
     QCoro::Task<std::optional<QString>> getSelectedServerId();
 
+    // "favorite_servers": the ids the user starred, in the order starred. An
+    // empty list removes the key.
+    QCoro::Task<> setFavoriteServerIds(QStringList ids);
+    QCoro::Task<QStringList> getFavoriteServerIds();
+
     // "block_when_disconnected": the kill switch, off unless set.
     QCoro::Task<> setBlockWhenDisconnected(bool on);
     QCoro::Task<bool> getBlockWhenDisconnected();
@@ -47,7 +53,7 @@ private:
     void write(const QString &key, const QString &value);
     void remove(const QString &key);
     // One write of the file; a key without a value is removed.
-    void commit(const QList<std::pair<QString, std::optional<QString>>> &changes);
+    void commit(const QList<std::pair<QString, std::optional<QVariant>>> &changes);
     QString sealed(const QString &token);
     std::optional<QString> read(const QString &key);
     void storeSealed(const QString &token);

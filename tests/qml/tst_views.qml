@@ -248,4 +248,87 @@ TestCase {
         verify(findChild(app, "drawerSignOut").visible)
         verify(!findChild(app, "drawerLogin").visible)
     }
+
+    // Tabs from the start of the window until `name` has the focus; returns
+    // whether it got there.
+    function tabTo(name) {
+        const target = findChild(app, name)
+        for (let i = 0; i < 30 && !target.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        return target.activeFocus
+    }
+
+    // A keyboard alone connects and disconnects: Tab to the button, Space;
+    // then Ctrl+Enter from anywhere on the page.
+    function test_keyboard_only_connect() {
+        Harness.signIn("user@example.org")
+        verify(tabTo("connectButton"), "the connect button never took the focus")
+        verify(findChild(app, "connectButton").Accessible.name === "Connect")
+        keyClick(Qt.Key_Space)
+        tryCompare(VpnProvider, "stage", 3, 5000)
+        tryCompare(findChild(app, "connectButton").Accessible, "name", "Disconnect")
+
+        // The focus elsewhere on the page: the shortcut still answers.
+        verify(tabTo("serverCard"))
+        keyClick(Qt.Key_Return, Qt.ControlModifier)
+        tryCompare(VpnProvider, "stage", 0, 5000)
+        keyClick(Qt.Key_Enter, Qt.ControlModifier)
+        tryCompare(VpnProvider, "stage", 3, 5000)
+        keyClick(Qt.Key_Return, Qt.ControlModifier)
+        tryCompare(VpnProvider, "stage", 0, 5000)
+    }
+
+    // Enter on the server card opens the list, Escape goes back; Escape
+    // closes the drawer and dialogs too.
+    function test_escape_goes_back_and_closes() {
+        verify(tabTo("serverCard"))
+        keyClick(Qt.Key_Return)
+        const stack = findChild(app, "navigator")
+        tryCompare(stack, "depth", 2)
+        tryCompare(stack, "busy", false)
+        keyClick(Qt.Key_Escape)
+        tryCompare(stack, "depth", 1)
+        tryCompare(stack, "busy", false)
+
+        verify(tabTo("menuButton"))
+        keyClick(Qt.Key_Space)
+        const drawer = findChild(app, "appDrawer")
+        tryCompare(drawer, "position", 1, 3000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(drawer, "visible", false, 3000)
+
+        verify(tabTo("connectButton"))
+        keyClick(Qt.Key_Return)
+        tryVerify(() => popup("loginRequiredDialog") !== null && popup("loginRequiredDialog").opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => popup("loginRequiredDialog") === null)
+    }
+
+    function test_traffic_line_only_while_connected() {
+        const line = findChild(app, "trafficLine")
+        verify(!line.visible)
+        Harness.setStage(3)
+        tryVerify(() => line.visible)
+        verify(line.text.startsWith("\u2193 0 B  \u2191 0 B"), line.text)
+        compare(line.color, AppTheme.textMuted)
+        Harness.setStage(0)
+        tryVerify(() => !line.visible)
+    }
+
+    // The drawer's switch applies the kill switch and shows what the
+    // setting holds.
+    function test_kill_switch_in_the_drawer() {
+        findChild(app, "menuButton").clicked()
+        const drawer = findChild(app, "appDrawer")
+        tryCompare(drawer, "position", 1, 3000)
+        const toggle = findChild(app, "killSwitch")
+        compare(toggle.text, "Block traffic when the VPN drops")
+        verify(!toggle.checked)
+        mouseClick(toggle)
+        tryVerify(() => SettingsProvider.blockWhenDisconnected)
+        verify(toggle.checked)
+        mouseClick(toggle)
+        tryVerify(() => !SettingsProvider.blockWhenDisconnected)
+        verify(!toggle.checked)
+    }
 }

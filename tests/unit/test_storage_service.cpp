@@ -189,6 +189,36 @@ private Q_SLOTS:
         QCOMPARE(runTask(store->getEmail()), std::optional(QString()));
     }
 
+    void favoritesSurviveARestart_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("none") << QStringList() << QStringList();
+        QTest::newRow("one id") << QStringList{u"de-1"_s} << QStringList{u"de-1"_s};
+        QTest::newRow("ids with commas and spaces kept whole")
+            << QStringList{u"us-1"_s, u"a, b"_s, u"fi 2"_s} << QStringList{u"us-1"_s, u"a, b"_s, u"fi 2"_s};
+        QTest::newRow("empty and repeated ids dropped")
+            << QStringList{u"de-1"_s, QString(), u"de-1"_s, u"fi-1"_s} << QStringList{u"de-1"_s, u"fi-1"_s};
+    }
+
+    void favoritesSurviveARestart()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, read);
+        runTask(openStore()->setFavoriteServerIds(stored));
+        QCOMPARE(runTask(openStore()->getFavoriteServerIds()), read);
+        QCOMPARE(fileBytes(prefsFile()).contains("favorite_servers"), !stored.isEmpty());
+    }
+
+    void noFavoritesRemovesTheKey()
+    {
+        const auto store = openStore();
+        runTask(store->setFavoriteServerIds({u"de-1"_s}));
+        runTask(store->setFavoriteServerIds({}));
+        QVERIFY(!fileBytes(prefsFile()).contains("favorite_servers"));
+        QCOMPARE(runTask(openStore()->getFavoriteServerIds()), QStringList());
+    }
+
     void writeFailureReachesTheCaller()
     {
         StorageService store(std::make_unique<SodiumTokenSealer>(keyFile()), u"/dev/null/prefs.ini"_s);

@@ -5,8 +5,11 @@
 #include "home_screen_model.h"
 #include "stage_texts.h"
 #include "ring_painter.h"
+#include "server_search.h"
 #include "server_selection_model.h"
 #include "title_bar_model.h"
+#include "traffic_text.h"
+#include "tray_model.h"
 
 #include <QImage>
 #include <QPainter>
@@ -49,6 +52,25 @@ private Q_SLOTS:
 
     void stageTexts_data();
     void stageTexts();
+    void spokenStage_data();
+    void spokenStage();
+    void spokenDuration_data();
+    void spokenDuration();
+    void announcements_data();
+    void announcements();
+
+    void trafficBytes_data();
+    void trafficBytes();
+    void trafficLine_data();
+    void trafficLine();
+
+    void trayDecisions_data();
+    void trayDecisions();
+    void trayServerText_data();
+    void trayServerText();
+
+    void searchMatches_data();
+    void searchMatches();
 
     void validators_data();
     void validators();
@@ -139,6 +161,236 @@ void UiPresentationTest::stageTexts()
     QCOMPARE(StageTexts::_pillLabel(stage), pill);
 }
 
+void UiPresentationTest::spokenStage_data()
+{
+    QTest::addColumn<VpnStage>("stage");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("disconnected") << VpnStage::disconnected << 0 << u"Connect"_s << u"Not Protected"_s;
+    QTest::newRow("connecting") << VpnStage::connecting << 0 << u"Disconnect"_s << u"Connecting..."_s;
+    QTest::newRow("authenticating") << VpnStage::authenticating << 0 << u"Disconnect"_s << u"Authenticating..."_s;
+    QTest::newRow("connected 5 minutes") << VpnStage::connected << 5 * 60 + 12 << u"Disconnect"_s
+                                         << u"Protected, connected for 5 minutes"_s;
+    QTest::newRow("connected just now") << VpnStage::connected << 3 << u"Disconnect"_s
+                                        << u"Protected, connected for less than a minute"_s;
+    QTest::newRow("disconnecting") << VpnStage::disconnecting << 0 << u"Connect"_s << u"Disconnecting..."_s;
+    QTest::newRow("reconnect") << VpnStage::reconnect << 40 << u"Disconnect"_s << u"Reconnecting..."_s;
+    QTest::newRow("noConnection") << VpnStage::noConnection << 0 << u"Connect"_s << u"Not Protected, No Internet"_s;
+    QTest::newRow("exiting") << VpnStage::exiting << 0 << u"Connect"_s << u"Not Protected"_s;
+}
+
+void UiPresentationTest::spokenStage()
+{
+    QFETCH(VpnStage, stage);
+    QFETCH(int, elapsed);
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    QCOMPARE(StageTexts::actionText(stage), action);
+    QCOMPARE(StageTexts::spokenStatus(stage, elapsed), status);
+}
+
+void UiPresentationTest::spokenDuration_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("0 s") << 0 << u"less than a minute"_s;
+    QTest::newRow("59 s") << 59 << u"less than a minute"_s;
+    QTest::newRow("60 s") << 60 << u"1 minute"_s;
+    QTest::newRow("119 s") << 119 << u"1 minute"_s;
+    QTest::newRow("59 min") << 59 * 60 + 59 << u"59 minutes"_s;
+    QTest::newRow("1 h") << 3600 << u"1 hour"_s;
+    QTest::newRow("1 h 1 min") << 3660 << u"1 hour 1 minute"_s;
+    QTest::newRow("25 h 5 min") << 25 * 3600 + 300 << u"25 hours 5 minutes"_s;
+}
+
+void UiPresentationTest::spokenDuration()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, words);
+    QCOMPARE(StageTexts::spokenDuration(seconds), words);
+}
+
+void UiPresentationTest::announcements_data()
+{
+    QTest::addColumn<VpnStage>("before");
+    QTest::addColumn<VpnStage>("after");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connected") << VpnStage::connecting << VpnStage::connected << u"Connected, protected"_s;
+    QTest::newRow("disconnected by the user") << VpnStage::disconnecting << VpnStage::disconnected
+                                              << u"Disconnected, not protected"_s;
+    QTest::newRow("dropped") << VpnStage::connected << VpnStage::disconnected << u"Disconnected, not protected"_s;
+    QTest::newRow("lost, reconnecting") << VpnStage::connected << VpnStage::reconnect
+                                        << u"Connection lost, reconnecting"_s;
+    QTest::newRow("no internet") << VpnStage::connected << VpnStage::noConnection << u"No Internet, not protected"_s;
+    QTest::newRow("failed connect: its message instead") << VpnStage::connecting << VpnStage::disconnected
+                                                         << QString();
+    QTest::newRow("connecting") << VpnStage::disconnected << VpnStage::connecting << QString();
+    QTest::newRow("disconnecting") << VpnStage::connected << VpnStage::disconnecting << QString();
+    QTest::newRow("no change") << VpnStage::connected << VpnStage::connected << QString();
+}
+
+void UiPresentationTest::announcements()
+{
+    QFETCH(VpnStage, before);
+    QFETCH(VpnStage, after);
+    QFETCH(QString, text);
+    QCOMPARE(StageTexts::announcement(before, after), text);
+}
+
+void UiPresentationTest::trafficBytes_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << quint64(0) << u"0 B"_s;
+    QTest::newRow("below a KiB") << quint64(1023) << u"1023 B"_s;
+    QTest::newRow("one KiB") << quint64(1024) << u"1.0 KiB"_s;
+    QTest::newRow("340 KiB") << quint64(340 * 1024 + 100) << u"340 KiB"_s;
+    QTest::newRow("9.96 KiB rounds to whole") << quint64(10199) << u"10 KiB"_s;
+    QTest::newRow("1.2 MiB") << quint64(1.2 * 1024 * 1024) << u"1.2 MiB"_s;
+    QTest::newRow("just below a MiB") << quint64(1024 * 1024 - 1) << u"1.0 MiB"_s;
+    QTest::newRow("12 GiB") << quint64(12) * 1024 * 1024 * 1024 << u"12 GiB"_s;
+    QTest::newRow("past TiB stays TiB") << quint64(5000) * 1024 * 1024 * 1024 * 1024 << u"5000 TiB"_s;
+}
+
+void UiPresentationTest::trafficBytes()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(TrafficText::bytes(bytes), text);
+}
+
+void UiPresentationTest::trafficLine_data()
+{
+    QTest::addColumn<quint64>("received");
+    QTest::addColumn<quint64>("sent");
+    QTest::addColumn<int>("handshakeAge");
+    QTest::addColumn<QString>("line");
+    const quint64 mib = 1024 * 1024;
+    QTest::newRow("the usual") << quint64(1.2 * mib) << quint64(340 * 1024) << 12
+                               << u"\u2193 1.2 MiB  \u2191 340 KiB \u00b7 handshake 12 s ago"_s;
+    QTest::newRow("minutes") << quint64(0) << quint64(0) << 150 << u"\u2193 0 B  \u2191 0 B \u00b7 handshake 2 min ago"_s;
+    QTest::newRow("hours") << quint64(5) << quint64(7) << 7300 << u"\u2193 5 B  \u2191 7 B \u00b7 handshake 2 h ago"_s;
+    QTest::newRow("clock behind the peer") << quint64(0) << quint64(0) << -3
+                                           << u"\u2193 0 B  \u2191 0 B \u00b7 handshake 0 s ago"_s;
+    QTest::newRow("no handshake yet") << quint64(0) << quint64(92) << -1000000
+                                      << u"\u2193 0 B  \u2191 92 B \u00b7 no handshake yet"_s;
+}
+
+void UiPresentationTest::trafficLine()
+{
+    QFETCH(quint64, received);
+    QFETCH(quint64, sent);
+    QFETCH(int, handshakeAge);
+    QFETCH(QString, line);
+    const QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+    TunnelTraffic traffic;
+    traffic.received = received;
+    traffic.sent = sent;
+    if (handshakeAge != -1000000)
+        traffic.latestHandshake = now.addSecs(-handshakeAge);
+    QCOMPARE(TrafficText::line(traffic, now), line);
+}
+
+void UiPresentationTest::trayDecisions_data()
+{
+    using Look = TrayModel::Look;
+    QTest::addColumn<VpnStage>("stage");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<bool>("withServer");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("tooltip");
+    const QString product = u"PELM Ruzuvodoz VPN\n"_s;
+    QTest::newRow("disconnected, no server")
+        << VpnStage::disconnected << 0 << false << Look::NotProtected << u"qrc:/assets/tray/not-protected.svg"_s
+        << product + u"Not Protected\nNo server selected"_s;
+    QTest::newRow("connecting") << VpnStage::connecting << 0 << true << Look::Connecting
+                                << u"qrc:/assets/tray/connecting.svg"_s
+                                << product + u"Connecting...\nServer: Germany \u2014 Frankfurt"_s;
+    QTest::newRow("connected, with its time")
+        << VpnStage::connected << 3725 << true << Look::Protected << u"qrc:/assets/tray/protected.svg"_s
+        << product + u"Protected\nServer: Germany \u2014 Frankfurt\nConnected for 01:02:05"_s;
+    QTest::newRow("reconnecting") << VpnStage::reconnect << 0 << true << Look::Connecting
+                                  << u"qrc:/assets/tray/connecting.svg"_s
+                                  << product + u"Reconnecting...\nServer: Germany \u2014 Frankfurt"_s;
+    QTest::newRow("disconnecting") << VpnStage::disconnecting << 0 << true << Look::Connecting
+                                   << u"qrc:/assets/tray/connecting.svg"_s
+                                   << product + u"Disconnecting...\nServer: Germany \u2014 Frankfurt"_s;
+    QTest::newRow("no internet") << VpnStage::noConnection << 0 << true << Look::NotProtected
+                                 << u"qrc:/assets/tray/not-protected.svg"_s
+                                 << product + u"Not Protected, No Internet\nServer: Germany \u2014 Frankfurt"_s;
+}
+
+void UiPresentationTest::trayDecisions()
+{
+    QFETCH(VpnStage, stage);
+    QFETCH(int, elapsed);
+    QFETCH(bool, withServer);
+    QFETCH(TrayModel::Look, look);
+    QFETCH(QString, icon);
+    QFETCH(QString, tooltip);
+    ServerModel frankfurt = server(u"Germany"_s, 24);
+    frankfurt.name = u"Frankfurt"_s;
+    QCOMPARE(TrayModel::lookFor(stage), look);
+    QCOMPARE(TrayModel::iconSourceFor(look), icon);
+    QCOMPARE(TrayModel::tooltipFor(stage, withServer ? std::optional(frankfurt) : std::nullopt, elapsed), tooltip);
+    // The icon's image exists.
+    QVERIFY(!QImage(icon.mid(3)).isNull());
+}
+
+void UiPresentationTest::trayServerText_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("country and name") << u"Finland"_s << u"Helsinki"_s << u"Server: Finland \u2014 Helsinki"_s;
+    QTest::newRow("name repeats the country") << u"Japan"_s << u"Japan"_s << u"Server: Japan"_s;
+    QTest::newRow("no name") << u"Japan"_s << QString() << u"Server: Japan"_s;
+}
+
+void UiPresentationTest::trayServerText()
+{
+    QFETCH(QString, country);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    ServerModel record = server(country, std::nullopt);
+    record.name = name;
+    QCOMPARE(TrayModel::serverTextFor(record), text);
+}
+
+void UiPresentationTest::searchMatches_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("empty query") << QString() << u"Frankfurt"_s << u"Germany"_s << true;
+    QTest::newRow("blank query") << u"   "_s << u"Frankfurt"_s << u"Germany"_s << true;
+    QTest::newRow("by name, any case") << u"FRANK"_s << u"Frankfurt"_s << u"Germany"_s << true;
+    QTest::newRow("by country") << u"germ"_s << u"Frankfurt"_s << u"Germany"_s << true;
+    QTest::newRow("neither") << u"oslo"_s << u"Frankfurt"_s << u"Germany"_s << false;
+    QTest::newRow("accent in the name") << u"zurich"_s << u"Z\u00fcrich"_s << u"Switzerland"_s << true;
+    QTest::newRow("accent in the query") << u"S\u00e3o"_s << u"Sao Paulo"_s << u"Brazil"_s << true;
+    QTest::newRow("decomposed accent in the name") << u"malmo"_s << u"Malmo\u0308"_s << u"Sweden"_s << true;
+    QTest::newRow("flag emoji ignored") << u"united states"_s << u"New York"_s << u"\U0001F1FA\U0001F1F8 United States"_s
+                                        << true;
+    QTest::newRow("flag emoji in the query ignored") << u"\U0001F1EF\U0001F1F5 tokyo"_s << u"Tokyo"_s << u"Japan"_s
+                                                     << true;
+    QTest::newRow("words across name and country") << u"frankfurt germany"_s << u"Frankfurt"_s << u"Germany"_s << true;
+    QTest::newRow("every word must match") << u"frankfurt france"_s << u"Frankfurt"_s << u"Germany"_s << false;
+    QTest::newRow("not across the two fields") << u"furtger"_s << u"Frankfurt"_s << u"Germany"_s << false;
+}
+
+void UiPresentationTest::searchMatches()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, name);
+    QFETCH(QString, country);
+    QFETCH(bool, matches);
+    QCOMPARE(ServerSearch::matches(query, name, country), matches);
+}
+
 void UiPresentationTest::validators_data()
 {
     QTest::addColumn<QString>("email");
@@ -211,19 +463,23 @@ void UiPresentationTest::serverPageBody_data()
     using Body = ServerSelectionModel::BodyState;
     QTest::addColumn<bool>("loading");
     QTest::addColumn<bool>("hasServers");
+    QTest::addColumn<bool>("hasMatches");
     QTest::addColumn<Body>("body");
-    QTest::newRow("first load, empty") << true << false << Body::Progress;
-    QTest::newRow("reload keeps the list") << true << true << Body::List;
-    QTest::newRow("listed") << false << true << Body::List;
-    QTest::newRow("ended empty") << false << false << Body::Empty;
+    QTest::newRow("first load, empty") << true << false << false << Body::Progress;
+    QTest::newRow("reload keeps the list") << true << true << true << Body::List;
+    QTest::newRow("listed") << false << true << true << Body::List;
+    QTest::newRow("ended empty") << false << false << false << Body::Empty;
+    QTest::newRow("search matches nothing") << false << true << false << Body::NoMatch;
+    QTest::newRow("search matches nothing while reloading") << true << true << false << Body::NoMatch;
 }
 
 void UiPresentationTest::serverPageBody()
 {
     QFETCH(bool, loading);
     QFETCH(bool, hasServers);
+    QFETCH(bool, hasMatches);
     QFETCH(ServerSelectionModel::BodyState, body);
-    QCOMPARE(ServerSelectionModel::bodyStateFor(loading, hasServers), body);
+    QCOMPARE(ServerSelectionModel::bodyStateFor(loading, hasServers, hasMatches), body);
 }
 
 void UiPresentationTest::accountInitialAndTooltip_data()

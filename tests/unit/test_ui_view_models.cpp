@@ -6,7 +6,9 @@
 #include "navigator.h"
 #include "server_list_model.h"
 #include "server_provider.h"
+#include "server_search.h"
 #include "server_selection_model.h"
+#include "settings_provider.h"
 #include "sign_out.h"
 #include "storage_service.h"
 #include "temp_home.h"
@@ -14,15 +16,19 @@
 #include "test_ui_harness.h"
 #include "test_vpn_helpers.h"
 #include "title_bar_model.h"
+#include "tray_model.h"
 #include "url_launcher.h"
 #include "vpn_provider.h"
 #include "window_manager.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -119,6 +125,18 @@ private Q_SLOTS:
     void firstLoadCheck();
     void pullToReloadKeepsList();
     void pickSelectsAndCloses();
+
+    void serverListOrder_data();
+    void serverListOrder();
+    void favoritesKeptAcrossReloadsAndRestarts();
+
+    void trayMenu_data();
+    void trayMenu();
+    void closeHidesToTrayOnlyWithTray();
+
+    void killSwitchFromDrawer();
+    void trafficLineWhileConnected();
+    void announcesWhatMatters();
 
     void titleBarFollowsWindowState();
     void mainWindowResizableOnlyWhenRestored();
@@ -709,6 +727,310 @@ void UiViewModelsTest::pickSelectsAndCloses()
     model.pick(2);
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(ui.app->servers->selectedServerId(), third.id);
+}
+
+void UiViewModelsTest::serverListOrder_data()
+{
+    QTest::addColumn<QStringList>("favorites");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("listed");
+    // The panel lists de-1 Frankfurt (Germany), fi-1 Helsinki (Finland),
+    // us-1 New York (United States), in that order.
+    QTest::newRow("catalogue order") << QStringList() << QString() << QStringList{u"de-1"_s, u"fi-1"_s, u"us-1"_s};
+    QTest::newRow("a favourite first") << QStringList{u"us-1"_s} << QString()
+                                       << QStringList{u"us-1"_s, u"de-1"_s, u"fi-1"_s};
+    QTest::newRow("favourites in catalogue order") << QStringList{u"us-1"_s, u"fi-1"_s} << QString()
+                                                   << QStringList{u"fi-1"_s, u"us-1"_s, u"de-1"_s};
+    QTest::newRow("an unknown id changes nothing") << QStringList{u"gone-1"_s} << QString()
+                                                   << QStringList{u"de-1"_s, u"fi-1"_s, u"us-1"_s};
+    QTest::newRow("by country") << QStringList() << u"FIN"_s << QStringList{u"fi-1"_s};
+    QTest::newRow("by name") << QStringList() << u"york"_s << QStringList{u"us-1"_s};
+    QTest::newRow("filtered, favourites still first") << QStringList{u"us-1"_s} << u"e"_s
+                                                      << QStringList{u"us-1"_s, u"de-1"_s, u"fi-1"_s};
+    QTest::newRow("nothing matches") << QStringList{u"us-1"_s} << u"tokyo"_s << QStringList();
+}
+
+void UiViewModelsTest::serverListOrder()
+{
+    QFETCH(QStringList, favorites);
+    QFETCH(QString, query);
+    QFETCH(QStringList, listed);
+
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    for (const QString &id : std::as_const(favorites))
+        QCoro::waitFor(ui.app->servers->setFavorite(id, true));
+    ServerSelectionModel model;
+    model.setQuery(query);
+    QCOMPARE(model.servers()->ids(), listed);
+    QCOMPARE(model.bodyState(),
+             listed.isEmpty() ? ServerSelectionModel::BodyState::NoMatch : ServerSelectionModel::BodyState::List);
+    if (listed.isEmpty()) {
+        QCOMPARE(model.noMatchText(), u"No servers match \"%1\"."_s.arg(query));
+        return;
+    }
+    // A pick takes the row as listed.
+    QSignalSpy closed(&model, &ServerSelectionModel::closeRequested);
+    model.pick(0);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(ui.app->servers->selectedServerId(), listed.first());
+}
+
+void UiViewModelsTest::favoritesKeptAcrossReloadsAndRestarts()
+{
+    const QString prefs = nextPreferences();
+    const auto rowOf = [](ServerSelectionModel &model, const QString &id) {
+        return int(model.servers()->ids().indexOf(id));
+    };
+    {
+        UiHarness ui(prefs);
+        QVERIFY(ui.settle());
+        ServerSelectionModel model;
+        model.toggleFavorite(rowOf(model, u"us-1"_s));
+        QTRY_COMPARE(ui.app->servers->favoriteIds(), QStringList{u"us-1"_s});
+        model.toggleFavorite(rowOf(model, u"fi-1"_s));
+        QTRY_COMPARE(ui.app->servers->favoriteIds(), (QStringList{u"us-1"_s, u"fi-1"_s}));
+        // The star moves the row at once.
+        QCOMPARE(model.servers()->ids(), (QStringList{u"fi-1"_s, u"us-1"_s, u"de-1"_s}));
+        model.toggleFavorite(rowOf(model, u"fi-1"_s));
+        QTRY_COMPARE(ui.app->servers->favoriteIds(), QStringList{u"us-1"_s});
+        model.toggleFavorite(rowOf(model, u"de-1"_s));
+        QTRY_COMPARE(ui.app->servers->favoriteIds(), (QStringList{u"us-1"_s, u"de-1"_s}));
+
+        // Stand-ins during an outage and a refused list say nothing about
+        // what the service lists.
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{404, {}});
+        QCoro::waitFor(ui.app->servers->loadServers());
+        QVERIFY(ui.app->servers->selectedServer()->demo);
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{401, "{}"});
+        QCoro::waitFor(ui.app->servers->loadServers());
+        QVERIFY(ui.app->servers->authRequired());
+        QCOMPARE(ui.app->servers->favoriteIds(), (QStringList{u"us-1"_s, u"de-1"_s}));
+        QCOMPARE(QCoro::waitFor(ui.app->storage->getFavoriteServerIds()), (QStringList{u"us-1"_s, u"de-1"_s}));
+    }
+    {
+        // After a restart the favourites are back; the service has dropped
+        // New York since, and with it the favourite.
+        UiHarness ui(prefs);
+        QVERIFY(ui.settle());
+        QCOMPARE(ui.app->servers->favoriteIds(), (QStringList{u"us-1"_s, u"de-1"_s}));
+        QJsonDocument list = QJsonDocument::fromJson(kUiServers);
+        QJsonObject body = list.object();
+        QJsonArray servers = body[u"data"_s].toArray();
+        servers.removeLast();
+        body[u"data"_s] = servers;
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{200, QJsonDocument(body).toJson()});
+        QCoro::waitFor(ui.app->servers->loadServers());
+        QCOMPARE(ui.app->servers->favoriteIds(), QStringList{u"de-1"_s});
+        QCOMPARE(QCoro::waitFor(ui.app->storage->getFavoriteServerIds()), QStringList{u"de-1"_s});
+        ServerSelectionModel model;
+        QCOMPARE(model.servers()->ids(), (QStringList{u"de-1"_s, u"fi-1"_s}));
+    }
+}
+
+void UiViewModelsTest::trayMenu_data()
+{
+    QTest::addColumn<VpnStage>("stage");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("withServer");
+    QTest::addColumn<QString>("startFailure");
+    QTest::addColumn<QString>("actionText");
+    // "start", "stop", "login", "admin", or the error's text.
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("signed out: the window asks for a sign-in")
+        << VpnStage::disconnected << false << true << QString() << u"Connect"_s << u"login"_s;
+    QTest::newRow("no server: the window says so") << VpnStage::disconnected << true << false << QString()
+                                                   << u"Connect"_s << u"Please select a server first."_s;
+    QTest::newRow("connects") << VpnStage::disconnected << true << true << QString() << u"Connect"_s << u"start"_s;
+    QTest::newRow("rights missing: the admin dialog")
+        << VpnStage::disconnected << true << true << u"Access is denied."_s << u"Connect"_s << u"admin"_s;
+    QTest::newRow("start fails: its message") << VpnStage::noConnection << true << true << u"interface busy"_s
+                                              << u"Connect"_s << u"Failed to start VPN: interface busy"_s;
+    QTest::newRow("connected: disconnects") << VpnStage::connected << true << true << QString() << u"Disconnect"_s
+                                            << u"stop"_s;
+    QTest::newRow("reconnecting: disconnects") << VpnStage::reconnect << false << false << QString()
+                                               << u"Disconnect"_s << u"stop"_s;
+}
+
+void UiViewModelsTest::trayMenu()
+{
+    QFETCH(VpnStage, stage);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, withServer);
+    QFETCH(QString, startFailure);
+    QFETCH(QString, actionText);
+    QFETCH(QString, outcome);
+
+    UiHarness ui(nextPreferences());
+    if (withServer) {
+        QVERIFY(ui.settle());
+    } else {
+        ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{401, "{}"});
+        QVERIFY(QTest::qWaitFor([&] { return ui.app->servers->authRequired() && !ui.app->servers->isLoading(); },
+                                20000));
+    }
+    if (signedIn)
+        ui.signIn(u"user@example.org"_s);
+    if (!startFailure.isEmpty())
+        ui.tunnel->script.startFailure = startFailure;
+    QVERIFY(ui.reportStage(stage));
+    // The window sits in the tray.
+    QQuickWindow window;
+    ui.shell->windows().ensureInitialized(&window);
+
+    TrayModel tray;
+    QCOMPARE(tray.actionText(), actionText);
+    QVERIFY(tray.actionEnabled());
+    QSignalSpy snackBars(&ui.shell->navigator(), &Navigator::snackBarRequested);
+    QSignalSpy adminDialogs(&ui.shell->navigator(), &Navigator::adminDialogRequested);
+    QSignalSpy loginDialogs(&ui.shell->navigator(), &Navigator::loginRequiredDialogRequested);
+    QSignalSpy handled(&tray, &TrayModel::actionHandled);
+    const int startsBefore = ui.tunnel->calls.start;
+    const int stopsBefore = ui.tunnel->calls.stop;
+    tray.toggleConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
+
+    const int starts = ui.tunnel->calls.start - startsBefore;
+    const int stops = ui.tunnel->calls.stop - stopsBefore;
+    const bool quiet = outcome == u"start"_s || outcome == u"stop"_s;
+    // Only a refusal or a failure brings the window back.
+    QCOMPARE(window.isVisible(), !quiet);
+    QCOMPARE(loginDialogs.count(), outcome == u"login"_s ? 1 : 0);
+    QCOMPARE(adminDialogs.count(), outcome == u"admin"_s ? 1 : 0);
+    if (outcome == u"start"_s) {
+        QCOMPARE(starts, 1);
+        QTRY_COMPARE(ui.app->vpnProvider->stage(), VpnStage::connected);
+        QCOMPARE(tray.actionText(), u"Disconnect"_s);
+        QCOMPARE(tray.look(), TrayModel::Look::Protected);
+    } else if (outcome == u"stop"_s) {
+        QCOMPARE(stops, 1);
+        QCOMPARE(ui.app->vpnProvider->stage(), VpnStage::disconnected);
+        QCOMPARE(tray.actionText(), u"Connect"_s);
+    } else if (outcome == u"login"_s) {
+        QCOMPARE(starts + stops, 0);
+    } else if (outcome != u"admin"_s) {
+        QCOMPARE(snackBars.count(), 1);
+        QCOMPARE(snackBars.first().at(0).toString(), outcome);
+        QCOMPARE(snackBars.first().at(1).toBool(), true);
+    }
+    if (outcome == u"login"_s || outcome == u"admin"_s)
+        QCOMPARE(snackBars.count(), 0);
+}
+
+void UiViewModelsTest::closeHidesToTrayOnlyWithTray()
+{
+    WindowManager windows;
+    QQuickWindow window;
+    windows.ensureInitialized(&window);
+    TrayModel tray;
+    QSignalSpy hidden(&windows, &WindowManager::hiddenToTray);
+    QSignalSpy notices(&tray, &TrayModel::noticeRequested);
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    const auto restoreQuit = qScopeGuard([quitOnLastWindow] {
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    });
+
+    // With the icon: a close only hides, and the first one says so.
+    windows.setTrayAvailable(true);
+    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+    windows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(notices.count(), 1);
+    tray.showWindow();
+    QVERIFY(window.isVisible());
+    windows.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(hidden.count(), 2);
+    QCOMPARE(notices.count(), 1);
+
+    // The icon going away brings a hidden window back: nothing else could.
+    windows.setTrayAvailable(false);
+    QVERIFY(window.isVisible());
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+
+    // Without it a close closes, as it always did.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(hidden.count(), 2);
+}
+
+void UiViewModelsTest::killSwitchFromDrawer()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    AppDrawerModel drawer;
+    QSignalSpy errors(&drawer, &AppDrawerModel::errorShown);
+    QVERIFY(!drawer.blockWhenDisconnected());
+
+    drawer.setBlockWhenDisconnected(true);
+    QTRY_VERIFY(drawer.blockWhenDisconnected());
+    QCOMPARE(ui.tunnel->calls.blockWhenDisconnected, std::optional(true));
+    QVERIFY(QCoro::waitFor(ui.app->storage->getBlockWhenDisconnected()));
+
+    // The tunnel cannot follow: the switch stays on and the message shows.
+    ui.tunnel->script.blockFailure = u"nftables refused the table"_s;
+    QSignalSpy changes(&drawer, &AppDrawerModel::changed);
+    drawer.setBlockWhenDisconnected(false);
+    QTRY_COMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().at(0).toString().contains(u"nftables refused the table"_s),
+             qPrintable(errors.first().at(0).toString()));
+    QVERIFY(changes.count() >= 1);
+    QVERIFY(drawer.blockWhenDisconnected());
+    QVERIFY(QCoro::waitFor(ui.app->storage->getBlockWhenDisconnected()));
+}
+
+void UiViewModelsTest::trafficLineWhileConnected()
+{
+    UiHarness ui(nextPreferences());
+    QVERIFY(ui.settle());
+    HomeScreenModel model;
+    QCOMPARE(model.trafficLine(), QString());
+
+    QVERIFY(ui.reportStage(VpnStage::connected));
+    TunnelTraffic traffic;
+    traffic.received = quint64(1.2 * 1024 * 1024);
+    traffic.sent = 340 * 1024;
+    traffic.latestHandshake = QDateTime::currentDateTimeUtc().addSecs(-12);
+    QSignalSpy updates(&model, &HomeScreenModel::trafficChanged);
+    ui.tunnel->reportTraffic(traffic);
+    QTRY_VERIFY(updates.count() >= 1);
+    QVERIFY2(model.trafficLine().startsWith(u"\u2193 1.2 MiB  \u2191 340 KiB \u00b7 handshake "_s),
+             qPrintable(model.trafficLine()));
+    QVERIFY(model.trafficLine().endsWith(u" s ago"_s));
+    // The handshake ages with the timer's tick, also without new figures.
+    const int before = int(updates.count());
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() > before, 5000);
+
+    QVERIFY(ui.reportStage(VpnStage::disconnected));
+    QCOMPARE(model.trafficLine(), QString());
+}
+
+void UiViewModelsTest::announcesWhatMatters()
+{
+    SimulatedTunnel::Script script;
+    script.startFailure = u"interface busy"_s;
+    UiHarness ui(nextPreferences(), script);
+    QVERIFY(ui.settle());
+    ui.signIn(u"user@example.org"_s);
+    HomeScreenModel model;
+    QSignalSpy announced(&model, &HomeScreenModel::announced);
+
+    QVERIFY(ui.reportStage(VpnStage::connected));
+    QVERIFY(ui.reportStage(VpnStage::reconnect));
+    QVERIFY(ui.reportStage(VpnStage::disconnected));
+    press(model);
+    QStringList texts;
+    for (const QList<QVariant> &arguments : std::as_const(announced))
+        texts.append(arguments.at(0).toString());
+    QCOMPARE(texts, (QStringList{u"Connected, protected"_s, u"Connection lost, reconnecting"_s,
+                                 u"Disconnected, not protected"_s, u"Failed to start VPN: interface busy"_s}));
+    QCOMPARE(model.connectActionText(), u"Connect"_s);
+    QCOMPARE(model.connectDescription(), u"Not Protected"_s);
 }
 
 void UiViewModelsTest::titleBarFollowsWindowState()

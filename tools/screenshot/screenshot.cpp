@@ -16,6 +16,7 @@
 #include "simulated_tunnel.h"
 #include "vpn_provider.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -79,9 +80,17 @@ public:
         return object;
     }
 
+    // "tile/button" names a child of a named item.
     QQuickItem *item(const QString &name) const
     {
-        auto *found = qobject_cast<QQuickItem *>(find(name));
+        const QStringList path = name.split(u'/');
+        QObject *object = find(path.first());
+        for (const QString &part : path.mid(1)) {
+            object = findDeep(object, part);
+            if (!object)
+                throw std::runtime_error(("no object named " + name).toStdString());
+        }
+        auto *found = qobject_cast<QQuickItem *>(object);
         if (!found)
             throw std::runtime_error(("not an item: " + name).toStdString());
         return found;
@@ -200,6 +209,35 @@ void run(Director &d, ProviderApp &app, SimulatedTunnel &tunnel)
               "its snack bar", 20000);
     d.shot(u"12-home-long-error.png"_s);
     tunnel.script.startFailure.reset();
+    QTest::qWait(4500);
+
+    // Favourites come first; the search filters as the user types.
+    d.click(u"serverCardTouch"_s);
+    d.waitFor([&] { return d.exists(u"serverTile_2"_s); }, "the server list page");
+    d.click(u"serverTile_2"_s + u"/favoriteButton"_s);
+    d.waitFor([&] { return app.servers->favoriteIds().size() == 1; }, "the first favourite");
+    d.click(u"serverTile_2"_s + u"/favoriteButton"_s);
+    d.waitFor([&] { return app.servers->favoriteIds().size() == 2; }, "the second favourite");
+    d.shot(u"13-server-favourites.png"_s);
+    QWindow *window = d.item(u"serverSelectionScreen"_s)->window();
+    QTest::keyClick(window, 's');
+    d.waitFor([&] { return d.item(u"serverList"_s)->property("count").toInt() == 2; }, "the filtered list");
+    d.shot(u"14-server-search.png"_s);
+    QTest::keyClick(window, 'k');
+    QTest::keyClick(window, 'y');
+    d.waitFor([&] { return d.item(u"noMatchText"_s)->isVisible(); }, "the empty search");
+    d.shot(u"15-server-search-empty.png"_s);
+    QTest::keyClick(window, Qt::Key_Escape);
+    d.waitFor([&] { return !d.exists(u"serverSelectionScreen"_s); }, "the return to home");
+
+    // Connected, with the traffic line; the keyboard's focus on the server
+    // card.
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    d.waitFor([&] { return app.vpnProvider->stage() == VpnStage::connected; }, "the connection");
+    tunnel.reportTraffic({QDateTime::currentDateTimeUtc().addSecs(-12), quint64(1.2 * 1024 * 1024), 340 * 1024});
+    for (int i = 0; i < 30 && !d.item(u"serverCard"_s)->hasActiveFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    d.shot(u"16-home-traffic-keyboard-focus.png"_s);
 }
 
 } // namespace

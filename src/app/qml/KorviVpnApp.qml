@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Korvi
 
 // The root of the user interface: the page stack with the home screen, the
-// snack-bar host, and the sign-in dialog on request.
+// snack-bar host, the sign-in dialog on request, and the status icon.
 Item {
     id: app
     objectName: "korviVpnApp"
@@ -37,6 +37,8 @@ Item {
         anchors.fill: parent
         z: 20
     }
+
+    TrayIcon {}
 
     Component {
         id: authDialog

@@ -15,6 +15,26 @@ Item {
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
         onAdminDialogRequested: (adminDialog.createObject(home, {body: adminDialogBody}) as InfoDialog).open()
         onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home) as InfoDialog).open()
+        onAnnounced: (text) => announcer.say(text)
+    }
+
+    // The same dialogs for requests from outside the page (the tray's menu).
+    Connections {
+        target: Navigator
+        function onAdminDialogRequested() { model.adminDialogRequested() }
+        function onLoginRequiredDialogRequested() { model.authRequiredDialogRequested() }
+    }
+
+    // The connect button from anywhere on this page.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: home.StackView.status === StackView.Active && !model.busy
+        onActivated: model.handleConnect()
+    }
+
+    Announcer {
+        id: announcer
+        objectName: "announcer"
     }
 
     Rectangle {
@@ -116,6 +136,8 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 connected: model.connected
                 label: model.pillLabel
+                Accessible.role: Accessible.StaticText
+                Accessible.name: model.pillLabel
             }
 
             Item { implicitHeight: 24 }
@@ -129,6 +151,8 @@ Item {
                     objectName: "connectButton"
                     connected: model.connected
                     busy: model.busy
+                    actionText: model.connectActionText
+                    stateText: model.connectDescription
                     onPressed: model.handleConnect()
                 }
             }
@@ -181,6 +205,20 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 elapsed: model.elapsed
                 connected: model.connected
+                Accessible.role: Accessible.StaticText
+                Accessible.name: model.timerAccessibleName
+            }
+
+            Item {
+                visible: traffic.visible
+                implicitHeight: 8
+            }
+
+            TrafficLine {
+                id: traffic
+                objectName: "trafficLine"
+                Layout.alignment: Qt.AlignHCenter
+                line: model.trafficLine
             }
 
             Item {
@@ -236,6 +274,8 @@ Item {
                 title: model.cardTitle
                 countryCode: model.cardCountryCode
                 pingLine: model.pingLine
+                accessibleName: model.cardAccessibleName
+                accessibleDescription: model.cardAccessibleDescription
                 onTapped: model.tapCard()
             }
         }

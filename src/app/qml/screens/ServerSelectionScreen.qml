@@ -1,7 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 import Korvi
 
-// The page on which the user picks a server; pull the list down to reload.
+// The page on which the user picks a server: search by name or country, star
+// favourites, pull the list down to reload. From the keyboard the arrows move
+// through the list, Enter picks and Escape goes back.
 Rectangle {
     id: page
     objectName: "serverSelectionScreen"
@@ -10,8 +13,18 @@ Rectangle {
 
     ServerSelectionModel {
         id: selection
+        query: search.text
         onCloseRequested: Navigator.pop()
+        onErrorShown: (message) => Navigator.showErrorSnackBar(message)
     }
+
+    function pickCurrent() {
+        if (list.visible && list.currentIndex >= 0)
+            selection.pick(list.currentIndex)
+    }
+
+    Keys.onEscapePressed: Navigator.pop()
+    StackView.onActivated: search.input.forceActiveFocus()
 
     CustomTitleBar {
         id: titleBar
@@ -23,9 +36,23 @@ Rectangle {
         onBackTriggered: Navigator.pop()
     }
 
+    SearchField {
+        id: search
+        objectName: "serverSearch"
+        anchors.top: titleBar.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(600, page.width) - 32
+        placeholder: qsTr("Search by name or country")
+        // The field keeps the focus while the arrows move through the list.
+        onStepped: (step) => step < 0 ? list.decrementCurrentIndex() : list.incrementCurrentIndex()
+        onAccepted: page.pickCurrent()
+        onCancelled: Navigator.pop()
+    }
+
     Item {
         id: body
-        anchors.top: titleBar.bottom
+        anchors.top: search.bottom
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(600, page.width)
@@ -46,6 +73,20 @@ Rectangle {
             font.pixelSize: 15
         }
 
+        Text {
+            objectName: "noMatchText"
+            anchors.centerIn: parent
+            width: parent.width - 32
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: selection.bodyState === ServerSelectionModel.NoMatch
+            text: selection.noMatchText
+            color: AppTheme.textMuted
+            font.pixelSize: 15
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         ListView {
             id: list
             objectName: "serverList"
@@ -56,6 +97,18 @@ Rectangle {
             clip: true
             model: selection.servers
             boundsBehavior: Flickable.DragOverBounds
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            // No cursor until the keyboard asks for one; the filter's resets
+            // put it back on the first row.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            readonly property bool keyboardActive: activeFocus || search.input.activeFocus
+            Keys.onReturnPressed: page.pickCurrent()
+            Keys.onEnterPressed: page.pickCurrent()
+            Keys.onSpacePressed: page.pickCurrent()
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Servers")
             readonly property real pull: Math.max(0, -contentY + originY)
             readonly property real threshold: 80
 
@@ -74,9 +127,12 @@ Rectangle {
                 countryCode: model.countryCode
                 pingText: model.ping
                 selected: model.selected
+                favorite: model.favorite
+                current: ListView.isCurrentItem && list.keyboardActive // qmllint disable unqualified
                 // Ids of this file are in scope in the delegate; qmllint 6.4
                 // cannot be told so (no ComponentBehavior pragma yet).
                 onTapped: selection.pick(index) // qmllint disable unqualified
+                onFavoriteToggled: selection.toggleFavorite(index) // qmllint disable unqualified
             }
         }
 

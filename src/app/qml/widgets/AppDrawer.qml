@@ -13,6 +13,9 @@ Drawer {
     width: 300
     height: parent ? parent.height : 0
     padding: 0
+    // Keyboard focus moves into the open panel; Escape closes it.
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Overlay.modal: Rectangle { color: "#8A000000" }
 
@@ -45,6 +48,7 @@ Drawer {
                 id: model
                 onCloseRequested: drawer.close()
                 onMessageShown: (message) => Navigator.showSnackBar(message)
+                onErrorShown: (message) => Navigator.showErrorSnackBar(message)
             }
             SignOutAction {
                 id: signOut
@@ -129,6 +133,21 @@ Drawer {
                     subtitle: model.webmailHost
                     onTapped: model.openWebmail()
                 }
+
+                SettingSwitch {
+                    objectName: "killSwitch"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    text: qsTr("Block traffic when the VPN drops")
+                    checked: model.blockWhenDisconnected
+                    // The setting's holder decides: the switch shows what it
+                    // holds, also after a change it could not apply.
+                    onClicked: {
+                        const wanted = checked
+                        checked = Qt.binding(() => model.blockWhenDisconnected)
+                        model.setBlockWhenDisconnected(wanted)
+                    }
+                }
             }
 
             Item { Layout.fillHeight: true }
@@ -153,6 +172,10 @@ Drawer {
                     topPadding: 14
                     bottomPadding: 14
                     hoverEnabled: true
+                    text: qsTr("Sign Out")
+                    Accessible.name: text
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     // The row is reached by id for the implicit size, so this
                     // content is built at once; the template has none of its own
                     // that would be built beside it.
@@ -165,7 +188,7 @@ Drawer {
                             anchors.centerIn: parent
                             MaterialIcon { name: "logout"; size: 18; color: AppTheme.textMuted }
                             Text {
-                                text: qsTr("Sign Out")
+                                text: signOutButton.text
                                 color: AppTheme.textMuted
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
@@ -178,6 +201,7 @@ Drawer {
                         color: signOutButton.hovered ? AppTheme.alpha(AppTheme.accent, 0.06) : "transparent"
                         border.width: 1
                         border.color: AppTheme.alpha(AppTheme.accent, 0.3)
+                        FocusRing { shown: signOutButton.visualFocus; radius: 15 }
                     }
                     onClicked: signOut.signOut()
                 }

@@ -66,11 +66,17 @@ DialogFrame {
                 width: 36
                 height: 36
                 hoverEnabled: true
+                text: qsTr("Close")
+                Accessible.name: text
                 contentItem: MaterialIcon { name: "close"; size: 22; color: AppTheme.textMuted }
-                background: Rectangle {
-                    radius: 18
-                    color: AppTheme.textMuted
-                    opacity: closeButton.hovered ? 0.12 : 0
+                background: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 18
+                        color: AppTheme.textMuted
+                        opacity: closeButton.hovered ? 0.12 : 0
+                    }
+                    FocusRing { shown: closeButton.visualFocus; radius: 21 }
                 }
                 onClicked: dialog.close()
             }
@@ -132,9 +138,13 @@ DialogFrame {
             onAccepted: dialog.submit()
 
             AbstractButton {
+                id: visibilityButton
                 objectName: "passwordVisibility"
                 width: 40
                 height: 40
+                text: model.passwordHidden ? qsTr("Show password") : qsTr("Hide password")
+                Accessible.name: text
+                background: FocusRing { anchors.margins: 0; radius: 20; shown: visibilityButton.visualFocus }
                 contentItem: MaterialIcon {
                     name: model.passwordHidden ? "visibility_off" : "visibility"
                     outlined: true
@@ -167,6 +177,16 @@ DialogFrame {
             text: "<font color=\"" + AppTheme.textMuted + "\">" + qsTr("Don't have an account? ") + "</font>"
                   + "<font color=\"" + AppTheme.accent + "\"><b><u>" + qsTr("Sign Up on Web") + "</u></b></font>"
             font.pixelSize: 13
+            activeFocusOnTab: true
+            Keys.onReturnPressed: model.openSignUp()
+            Keys.onEnterPressed: model.openSignUp()
+            Keys.onSpacePressed: model.openSignUp()
+            Accessible.role: Accessible.Link
+            Accessible.name: qsTr("Sign Up on Web")
+            Accessible.description: qsTr("Don't have an account? ")
+            Accessible.focusable: true
+            Accessible.onPressAction: model.openSignUp()
+            FocusRing { shown: parent.activeFocus; radius: 6 }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -11,7 +11,15 @@ Item {
 
     property bool connected: false
     property bool busy: false
+    // What a press does and the state it is in, for assistive technology.
+    property string actionText: qsTr("Connect")
+    property string stateText
     signal pressed()
+
+    function activate() {
+        if (!busy)
+            pressed()
+    }
 
     readonly property real floatFactor: connected ? -6 : -3
     property real floatValue
@@ -20,6 +28,16 @@ Item {
 
     width: 168
     height: 168
+
+    activeFocusOnTab: true
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+    Keys.onSpacePressed: activate()
+    Accessible.role: Accessible.Button
+    Accessible.name: actionText
+    Accessible.description: stateText
+    Accessible.focusable: true
+    Accessible.onPressAction: activate()
 
     SequentialAnimation on floatValue {
         running: button.animating
@@ -155,6 +173,11 @@ Item {
             visible: button.busy
             color: AppTheme.accent
             strokeWidth: 2.5
+        }
+
+        FocusRing {
+            shown: button.activeFocus
+            radius: width / 2
         }
 
         MouseArea {

@@ -14,6 +14,16 @@ Rectangle {
     signal tapped()
 
     implicitHeight: 68
+
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
+    Keys.onSpacePressed: tile.tapped()
+    Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.onPressAction: tile.tapped()
+    Accessible.name: tile.title
+    Accessible.description: tile.subtitle
     radius: 14
     color: AppTheme.alpha(AppTheme.background, 0.5)
     border.width: 1
@@ -61,6 +71,8 @@ Rectangle {
             color: AppTheme.alpha(AppTheme.accent, 0.7)
         }
     }
+
+    FocusRing { shown: tile.activeFocus; radius: tile.radius + 3 }
 
     MouseArea {
         id: touch

@@ -21,6 +21,9 @@ AbstractButton {
     font.pixelSize: 14
     font.weight: Font.DemiBold
     hoverEnabled: true
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     // The row is reached by id for the implicit size, so this content is
     // built at once; the template has none of its own that would be built
@@ -65,7 +68,8 @@ AbstractButton {
         radius: button.radius
         color: button.fill
         opacity: button.enabled || button.busy ? 1 : 0.5
-        clip: true
+
+        FocusRing { shown: button.visualFocus; radius: button.radius + 3 }
 
         Rectangle {
             anchors.fill: parent

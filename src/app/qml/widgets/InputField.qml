@@ -71,6 +71,11 @@ Item {
             echoMode: field.password && field.textHidden ? TextInput.Password : TextInput.Normal
             passwordCharacter: "\u2022"
             verticalAlignment: TextInput.AlignVCenter
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.label
+            Accessible.description: field.errorText
+            Accessible.passwordEdit: field.password && field.textHidden
             onAccepted: field.accepted()
         }
 

@@ -16,10 +16,22 @@ Item {
     property string title
     property string countryCode
     property string pingLine
+    property string accessibleName
+    property string accessibleDescription
     signal tapped()
 
     implicitWidth: 496
     implicitHeight: frame.implicitHeight
+
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+    Keys.onSpacePressed: tapped()
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
+    Accessible.focusable: true
+    Accessible.onPressAction: tapped()
 
     GE.RectangularGlow {
         anchors.fill: frame
@@ -145,6 +157,8 @@ Item {
                 }
             }
         }
+
+        FocusRing { shown: card.activeFocus; radius: frame.radius + 3 }
 
         MouseArea {
             id: touch

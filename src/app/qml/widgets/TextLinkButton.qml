@@ -9,6 +9,9 @@ AbstractButton {
     property color color: AppTheme.textMuted
 
     hoverEnabled: true
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     padding: 10
     leftPadding: 14
     rightPadding: 14
@@ -23,9 +26,13 @@ AbstractButton {
         verticalAlignment: Text.AlignVCenter
     }
 
-    background: Rectangle {
-        radius: 12
-        color: button.color
-        opacity: button.pressed ? 0.16 : button.hovered ? 0.08 : 0
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: button.color
+            opacity: button.pressed ? 0.16 : button.hovered ? 0.08 : 0
+        }
+        FocusRing { shown: button.visualFocus; radius: 15 }
     }
 }

@@ -17,6 +17,15 @@ Item {
     width: 60
     height: 48
 
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+    Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.onPressAction: button.clicked()
+    Accessible.name: button.tooltip
+
     Rectangle {
         id: square
         x: 10
@@ -53,6 +62,8 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
         }
+
+        FocusRing { shown: button.activeFocus; radius: 15 }
 
         ToolTip.visible: hover.containsMouse && button.tooltip !== ""
         ToolTip.text: button.tooltip

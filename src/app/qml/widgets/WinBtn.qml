@@ -15,6 +15,15 @@ Rectangle {
 
     width: 46
     height: 48
+
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+    Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.onPressAction: button.clicked()
+    Accessible.name: button.tooltip
     color: hovering ? (isClose ? AppTheme.closeHoverRed : AppTheme.alpha(AppTheme.accent, 0.12)) : "transparent"
     Behavior on color { ColorAnimation { duration: 100 } }
 
@@ -30,6 +39,8 @@ Rectangle {
         hoverEnabled: true
         onClicked: button.clicked()
     }
+
+    FocusRing { shown: button.activeFocus; anchors.margins: 2; radius: 4 }
 
     ToolTip.visible: hovering && tooltip !== ""
     ToolTip.text: tooltip
