@@ -44,6 +44,12 @@ void VpnProvider::init()
         QObject::connect(&m_vpnService, &VpnService::liveTunnelFound, this,
                          [this](QDateTime since) { m_liveTunnelSince = since; });
         QObject::connect(&m_vpnService, &VpnService::trafficStream, this, &VpnProvider::setTraffic);
+        QObject::connect(&m_vpnService, &VpnService::initialised, this, [this] {
+            if (m_stateKnown)
+                return;
+            m_stateKnown = true;
+            Q_EMIT stateKnownChanged();
+        });
     }
 }
 

@@ -27,6 +27,7 @@ class VpnProvider : public QObject
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY changed)
+    Q_PROPERTY(bool stateKnown READ stateKnown NOTIFY stateKnownChanged)
 
 public:
     explicit VpnProvider(VpnService &service, QObject *parent = nullptr);
@@ -44,6 +45,10 @@ public:
     // so presence is told by hasErrorMessage(), not by the text.
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasErrorMessage() const { return m_errorMessage.has_value(); }
+    // Whether the tunnel's state as found at start (a tunnel left up by an
+    // earlier run or run by the tunnel service) has arrived; also after a
+    // failed initialisation. A new process reads the stage only from here on.
+    bool stateKnown() const { return m_stateKnown; }
 
     // Starts the service's initialisation (a failure is only logged) and
     // subscribes to the stage channel.
@@ -59,6 +64,8 @@ Q_SIGNALS:
     // only what shows the time.
     void elapsedChanged();
     void trafficChanged();
+    // Apart from changed(), which tells only what the screens show.
+    void stateKnownChanged();
 
 private:
     void _onStageEvent(VpnStage stage);
@@ -75,5 +82,6 @@ private:
     VpnStage m_stage = VpnStage::disconnected;
     int m_elapsed = 0;
     bool m_isBusy = false;
+    bool m_stateKnown = false;
     std::optional<QString> m_errorMessage;
 };

@@ -47,7 +47,9 @@ public:
 
     using QObject::QObject;
 
-    // Completes when the component is ready to start tunnels on that interface.
+    // Completes when the component is ready to start tunnels on that interface
+    // and knows what is there already; a tunnel found up is reported queued,
+    // right behind (whoever initialises subscribes once this returns).
     virtual QCoro::Task<> initialize(QString interfaceName) = 0;
     // Completes when the start request has been accepted (the tunnel may still
     // be connecting); the stage reports tell the rest.

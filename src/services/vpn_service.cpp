@@ -57,8 +57,10 @@ QCoro::Task<> VpnService::init()
     } catch (...) {
         qCWarning(lcTunnel).noquote() << (u"--- Failed to initialize WireGuard: "_s + currentFailureText() + u" ---"_s);
         m_initialized = false;
+        _announceInitialised();
         throw;
     }
+    _announceInitialised();
 }
 
 QCoro::Task<> VpnService::connect(ServerModel server)
@@ -110,6 +112,17 @@ QCoro::Task<> VpnService::disconnect()
         qCWarning(lcTunnel).noquote() << (u"Failed to stop VPN: "_s + currentFailureText());
     }
     _emit(VpnStage::disconnected);
+}
+
+void VpnService::_announceInitialised()
+{
+    // The component reports what it found queued, right behind its
+    // initialisation; those reports are put on the channel one turn later,
+    // and the channel delivers queued too: a second turn puts this after them.
+    QMetaObject::invokeMethod(
+        this,
+        [this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT initialised(); }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
 }
 
 void VpnService::_emit(VpnStage stage)

@@ -20,7 +20,8 @@ public:
     ~VpnService() override;
 
     // Initialises the component once; a failed initialisation is retried by
-    // the next call. Fails with the component's own failure.
+    // the next call. Fails with the component's own failure. Either way
+    // `initialised` follows.
     QCoro::Task<> init();
     // Completes when the component has accepted the start; fails only with
     // VpnException.
@@ -42,11 +43,16 @@ Q_SIGNALS:
     void liveTunnelFound(QDateTime since);
     // The tunnel's figures, delivered like the stages.
     void trafficStream(TunnelTraffic traffic);
+    // After an initialisation, delivered behind whatever the component found
+    // then (a tunnel already up, its figures): from here on the channel's
+    // listeners hold the tunnel's state as it was at start.
+    void initialised();
 
 private:
     // Puts one value on the stage channel; listeners get it queued, after the
     // emitting call has returned.
     void _emit(VpnStage stage);
+    void _announceInitialised();
 
     std::unique_ptr<TunnelComponent> m_component;
     bool m_initialized = false;

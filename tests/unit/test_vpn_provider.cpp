@@ -91,6 +91,8 @@ private Q_SLOTS:
     void timerCountsSecondsWhileConnected();
     void timerSurvivesReconnectAndStopsOnNoConnection();
     void trafficFollowsTheTunnel();
+    void stateKnownAfterWhatWasFoundAtStart_data();
+    void stateKnownAfterWhatWasFoundAtStart();
 };
 
 void VpnProviderTest::startsIdle()
@@ -310,4 +312,46 @@ void VpnProviderTest::trafficFollowsTheTunnel()
 }
 
 QTEST_GUILESS_MAIN(VpnProviderTest)
+void VpnProviderTest::stateKnownAfterWhatWasFoundAtStart_data()
+{
+    QTest::addColumn<bool>("liveTunnel");
+    QTest::addColumn<bool>("initialisationFails");
+    QTest::addColumn<VpnStage>("stage");
+    QTest::newRow("nothing up") << false << false << VpnStage::disconnected;
+    QTest::newRow("a tunnel left up") << true << false << VpnStage::connected;
+    QTest::newRow("initialisation failed") << false << true << VpnStage::disconnected;
+}
+
+void VpnProviderTest::stateKnownAfterWhatWasFoundAtStart()
+{
+    QFETCH(bool, liveTunnel);
+    QFETCH(bool, initialisationFails);
+    QFETCH(VpnStage, stage);
+
+    const ScopedConsoleSink quiet([](const QString &) {});
+    SimulatedTunnel::Script script;
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-90);
+    if (liveTunnel)
+        script.liveSince = since;
+    if (initialisationFails)
+        script.initializeFailure = u"no driver"_s;
+    SimulatedTunnel *tunnel = new SimulatedTunnel(script);
+    VpnService service{std::unique_ptr<TunnelComponent>(tunnel)};
+    VpnProvider provider(service);
+    // What a one-shot reader sees at the moment the state is declared known.
+    std::optional<VpnStage> stageWhenKnown;
+    int elapsedWhenKnown = -1;
+    QObject::connect(&provider, &VpnProvider::stateKnownChanged, &provider, [&] {
+        stageWhenKnown = provider.stage();
+        elapsedWhenKnown = provider.elapsed();
+    });
+    provider.init();
+    QVERIFY(!provider.stateKnown());
+
+    QTRY_VERIFY(provider.stateKnown());
+    QCOMPARE(stageWhenKnown, std::optional(stage));
+    // The time counts from when the tunnel came up, not from this start.
+    QVERIFY2(liveTunnel ? elapsedWhenKnown >= 89 : elapsedWhenKnown == 0, qPrintable(QString::number(elapsedWhenKnown)));
+}
+
 #include "test_vpn_provider.moc"

@@ -65,28 +65,39 @@ QCoro::Task<> DbusTunnel::initialize(QString interfaceName)
         report(Stage::disconnected);
     });
     connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { readState(); });
-    // Reports are queued: whoever initialises subscribes right after this.
+    // What is there already is known before this completes (a command line
+    // client reads it once and ends), and reported queued: whoever
+    // initialises subscribes right after this.
     QPointer self(this);
+    const auto found = co_await fetchState();
+    if (!self || !found)
+        co_return;
     QMetaObject::invokeMethod(
         this,
-        [self] {
+        [self, found] {
             if (self)
-                self->readState();
+                self->apply(*found, true);
         },
         Qt::QueuedConnection);
-    co_return;
+}
+
+QCoro::Task<std::optional<QVariantMap>> DbusTunnel::fetchState()
+{
+    const QDBusMessage getAll = QDBusMessage::createMethodCall(TunnelBus::kService, TunnelBus::kPath,
+                                                               u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s)
+        << TunnelBus::kInterface;
+    const QDBusMessage reply = co_await m_bus.asyncCall(getAll);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return std::nullopt;
+    co_return qdbus_cast<QVariantMap>(reply.arguments().first());
 }
 
 QCoro::Task<> DbusTunnel::readState()
 {
     QPointer self(this);
-    const QDBusMessage getAll = QDBusMessage::createMethodCall(TunnelBus::kService, TunnelBus::kPath,
-                                                               u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s)
-        << TunnelBus::kInterface;
-    const QDBusMessage reply = co_await m_bus.asyncCall(getAll);
-    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        co_return;
-    apply(qdbus_cast<QVariantMap>(reply.arguments().first()), true);
+    const auto found = co_await fetchState();
+    if (self && found)
+        apply(*found, true);
 }
 
 void DbusTunnel::onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)

@@ -6,6 +6,8 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
+#include <optional>
+
 // The tunnel as run by the tunnel service (korvi-tunneld) on the system bus:
 // calls go to com.pelm.vpn.Tunnel1, stages come from its PropertiesChanged
 // signals. The tunnel outlives this program: at initialisation, and whenever
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
+    // The service's properties; none when it cannot be reached.
+    QCoro::Task<std::optional<QVariantMap>> fetchState();
     // The service's properties, applied; a tunnel that is up is announced as
     // found. Nothing when the service cannot be reached.
     QCoro::Task<> readState();

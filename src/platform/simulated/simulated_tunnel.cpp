@@ -19,6 +19,15 @@ QCoro::Task<> SimulatedTunnel::initialize(QString interfaceName)
     co_await waitWhileHeld();
     if (script.initializeFailure)
         throw TunnelError(*script.initializeFailure);
+    if (const auto since = script.liveSince) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, since] {
+                Q_EMIT liveTunnelFound(*since);
+                reportStage(Stage::connected);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QCoro::Task<> SimulatedTunnel::start(QString serverAddress, QString config, QString bundleId)

@@ -29,6 +29,9 @@ public:
         std::optional<QString> stopFailure;
         std::optional<QString> blockFailure;
         std::optional<Stage> failureStage;
+        // A tunnel found up at initialisation, and since when: reported queued
+        // behind it, like a platform tunnel left up by an earlier run.
+        std::optional<QDateTime> liveSince;
         // While set, every operation waits until release().
         bool hold = false;
     };
