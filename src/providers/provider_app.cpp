@@ -43,7 +43,8 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
     };
 
     startDetached(app->auth->checkSession(), lcSession(), u"Session check"_s);
-    startDetached(app->servers->loadServers(), lcServers(), u"Server load"_s);
+    if (options.loadServersAtStart)
+        startDetached(app->servers->loadServers(), lcServers(), u"Server load"_s);
     startDetached(app->settings->load(), lcTunnel(), u"Settings"_s);
     return app;
 }

@@ -45,9 +45,12 @@ struct ProviderAppOptions {
     // The platform's tunnel when null; a simulated one for tests and
     // demonstrations.
     std::unique_ptr<TunnelComponent> tunnel;
+    // Off for a command line command that needs no server list: it then asks
+    // nothing of the network unless it loads the list itself.
+    bool loadServersAtStart = true;
 };
 
 // Builds the object graph in start-up order, wires the callbacks, and starts
-// the tunnel initialisation, the session check and the server load without
-// waiting for them.
+// the tunnel initialisation, the session check and (unless told otherwise)
+// the server load without waiting for them.
 std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options = {});

@@ -82,6 +82,27 @@ private Q_SLOTS:
         QCOMPARE(m_api.requests().last().header("Authorization"), QByteArray("Bearer tok"));
     }
 
+    void serverLoadAtStartCanBeLeftOut()
+    {
+        signIn();
+        const auto before = serverRequests();
+        auto tunnel = std::make_unique<SimulatedTunnel>();
+        m_tunnel = tunnel.get();
+        ProviderAppOptions options;
+        options.hosts = m_api.hosts();
+        options.preferencesFile = prefsFile();
+        options.sealer = std::make_unique<SodiumTokenSealer>(keyFile());
+        options.tunnel = std::move(tunnel);
+        options.loadServersAtStart = false;
+        const auto app = buildProviderApp(std::move(options));
+        // The other two are under way; the network is not asked.
+        QCOMPARE(m_tunnel->calls.initialize, 1);
+        QVERIFY(app->auth->isAuthenticated());
+        QVERIFY(!app->servers->isLoading());
+        QTRY_VERIFY(app->vpnProvider->stateKnown());
+        QCOMPARE(serverRequests(), before);
+    }
+
     void failedTunnelInitialisationDoesNotStopStartUp()
     {
         ConsoleCapture console;
