@@ -14,22 +14,6 @@ AuthDialogModel::AuthDialogModel(QObject *parent)
     : QObject(parent)
 { }
 
-QString AuthDialogModel::validateEmail(const QString &value)
-{
-    if (value.trimmed().isEmpty())
-        return tr("Email is required");
-    if (value.contains(u'@'))
-        return {};
-    return tr("Enter a valid email address");
-}
-
-QString AuthDialogModel::validatePassword(const QString &value)
-{
-    if (value.isEmpty())
-        return tr("Password is required");
-    return {};
-}
-
 QString AuthDialogModel::signUpUrl()
 {
     return QmlProviders::hosts().clientPortalSignInUrl();
@@ -37,8 +21,8 @@ QString AuthDialogModel::signUpUrl()
 
 bool AuthDialogModel::validate(const QString &email, const QString &password)
 {
-    m_emailError = validateEmail(email);
-    m_passwordError = validatePassword(password);
+    m_emailError = AuthProvider::validateEmail(email);
+    m_passwordError = AuthProvider::validatePassword(password);
     Q_EMIT changed();
     return m_emailError.isEmpty() && m_passwordError.isEmpty();
 }
@@ -69,8 +53,7 @@ QCoro::Task<> AuthDialogModel::_submit(QString email, QString password)
     try {
         co_await auth->login(email.trimmed(), password);
     } catch (const ApiException &error) {
-        failure = error.type() == ApiExceptionType::unauthorized ? ApiException::invalidCredentials().message()
-                                                                 : error.message();
+        failure = AuthProvider::loginFailureText(error);
     } catch (const std::exception &error) {
         failure = tr("Unexpected error: %1").arg(QString::fromUtf8(error.what()));
     }

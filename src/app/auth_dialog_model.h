@@ -30,10 +30,6 @@ public:
     QString emailError() const { return m_emailError; }
     QString passwordError() const { return m_passwordError; }
 
-    // Empty when valid, else the message shown under the field.
-    static QString validateEmail(const QString &value);
-    static QString validatePassword(const QString &value);
-
     static QString signUpUrl();
 
     Q_INVOKABLE void submit(const QString &email, const QString &password);

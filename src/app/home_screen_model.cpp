@@ -1,5 +1,6 @@
 #include "home_screen_model.h"
 
+#include "connect_checks.h"
 #include "console.h"
 #include "detached.h"
 #include "navigator.h"
@@ -7,7 +8,6 @@
 #include "stage_texts.h"
 #include "traffic_text.h"
 #include "vpn_exception.h"
-#include "vpn_service.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -228,6 +228,11 @@ QString HomeScreenModel::adminDialogBody()
 #endif
 }
 
+QString HomeScreenModel::loginDialogBody()
+{
+    return connectRefusalText(ConnectRefusal::signedOut);
+}
+
 void HomeScreenModel::handleConnect()
 {
     startDetached(_handleConnect(), lcTunnel(), u"Connect button"_s);
@@ -248,8 +253,7 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
 
     // The decision uses the stage as it was at the press, whatever arrives
     // while a request is under way.
-    const VpnStage stage = vpn->stage();
-    if (StageTexts::pressDisconnects(stage)) {
+    if (tunnelEngaged(vpn->stage())) {
         try {
             co_await vpn->disconnect();
         } catch (const VpnException &failure) {
@@ -262,23 +266,14 @@ QCoro::Task<> HomeScreenModel::_handleConnect()
         co_return;
     }
 
-    if (!auth->isAuthenticated()) {
-        _showAuthRequiredDialog();
-        co_return;
-    }
-    if (!servers->selectedServer()) {
-        _showError(tr("Please select a server first."));
+    if (const auto refusal = checkConnect(auth->isAuthenticated(), servers->selectedServer())) {
+        if (*refusal == ConnectRefusal::signedOut)
+            _showAuthRequiredDialog();
+        else
+            _showError(connectRefusalText(*refusal));
         co_return;
     }
     const ServerModel server = *servers->selectedServer();
-    if (server.demo) {
-        _showError(VpnException::demoServer().message());
-        co_return;
-    }
-    if (!VpnService::hasConfig(server)) {
-        _showError(VpnException::noConfig().message());
-        co_return;
-    }
 
     VpnException::Kind kind = VpnException::Kind::other;
     QString failureText;

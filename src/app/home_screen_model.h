@@ -39,6 +39,7 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(QString cardAccessibleName READ cardAccessibleName NOTIFY changed)
     Q_PROPERTY(QString cardAccessibleDescription READ cardAccessibleDescription NOTIFY changed)
     Q_PROPERTY(QString trafficLine READ trafficLine NOTIFY trafficChanged)
+    Q_PROPERTY(QString loginDialogBody READ loginDialogBody CONSTANT)
 
 public:
     // The server card's content row.
@@ -49,6 +50,8 @@ public:
 
     // What the "Admin Required" dialog tells the user to do on this platform.
     static QString adminDialogBody();
+    // What the "Login Required" dialog says: the signed-out refusal.
+    static QString loginDialogBody();
 
     bool connected() const;
     bool ringsActive() const;

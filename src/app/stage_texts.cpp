@@ -1,5 +1,7 @@
 #include "stage_texts.h"
 
+#include "connect_checks.h"
+
 #include <QCoreApplication>
 
 namespace StageTexts {
@@ -41,23 +43,11 @@ QString _pillLabel(VpnStage stage)
     }
 }
 
-bool pressDisconnects(VpnStage stage)
-{
-    switch (stage) {
-    case VpnStage::connected:
-    case VpnStage::connecting:
-    case VpnStage::authenticating:
-    case VpnStage::reconnect:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString actionText(VpnStage stage)
 {
-    return pressDisconnects(stage) ? QCoreApplication::translate("HomeScreen", "Disconnect")
-                                   : QCoreApplication::translate("HomeScreen", "Connect");
+    // A press disconnects while the tunnel is up or on its way.
+    return tunnelEngaged(stage) ? QCoreApplication::translate("HomeScreen", "Disconnect")
+                                : QCoreApplication::translate("HomeScreen", "Connect");
 }
 
 QString statusText(VpnStage stage)

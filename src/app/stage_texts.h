@@ -13,8 +13,6 @@ QString _stageLabel(VpnStage stage);
 // The status pill: "Protected", "Connecting..." or "Not Protected".
 QString _pillLabel(VpnStage stage);
 
-// Whether a press of the connect button disconnects (else it connects).
-bool pressDisconnects(VpnStage stage);
 // What a press of the connect button does: "Connect" or "Disconnect".
 QString actionText(VpnStage stage);
 // The stage in a few words: "Protected", "Not Protected", "Connecting...".

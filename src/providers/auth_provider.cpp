@@ -23,6 +23,28 @@ AuthProvider::AuthProvider(ApiService &api, StorageService &store, QObject *pare
     };
 }
 
+QString AuthProvider::validateEmail(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return tr("Email is required");
+    if (value.contains(u'@'))
+        return {};
+    return tr("Enter a valid email address");
+}
+
+QString AuthProvider::validatePassword(const QString &value)
+{
+    if (value.isEmpty())
+        return tr("Password is required");
+    return {};
+}
+
+QString AuthProvider::loginFailureText(const ApiException &failure)
+{
+    return failure.type() == ApiExceptionType::unauthorized ? ApiException::invalidCredentials().message()
+                                                            : failure.message();
+}
+
 QCoro::Task<> AuthProvider::checkSession()
 {
     const auto token = co_await m_store.getToken();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class ApiException;
 class ApiService;
 class StorageService;
 
@@ -28,6 +29,13 @@ public:
     bool isAuthenticated() const { return m_isAuthenticated; }
     const std::optional<QString> &email() const { return m_email; }
     QString emailText() const { return m_email.value_or(QString()); }
+
+    // The sign-in form's checks, made before anything is sent: empty when
+    // the value will do, else what the user is told about it.
+    static QString validateEmail(const QString &value);
+    static QString validatePassword(const QString &value);
+    // What the user is told about a failed sign-in.
+    static QString loginFailureText(const ApiException &failure);
 
     QCoro::Task<> checkSession();
     // Fails with ApiException only.

@@ -1,5 +1,5 @@
 #include "app_theme.h"
-#include "auth_dialog_model.h"
+#include "auth_provider.h"
 #include "connection_timer_text.h"
 #include "flag_image_provider.h"
 #include "home_screen_model.h"
@@ -411,8 +411,8 @@ void UiPresentationTest::validators()
     QFETCH(QString, password);
     QFETCH(QString, emailError);
     QFETCH(QString, passwordError);
-    QCOMPARE(AuthDialogModel::validateEmail(email), emailError);
-    QCOMPARE(AuthDialogModel::validatePassword(password), passwordError);
+    QCOMPARE(AuthProvider::validateEmail(email), emailError);
+    QCOMPARE(AuthProvider::validatePassword(password), passwordError);
 }
 
 void UiPresentationTest::cardLook_data()

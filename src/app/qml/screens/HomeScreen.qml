@@ -307,7 +307,7 @@ Item {
             objectName: "loginRequiredDialog"
             iconName: "lock_outline"
             title: qsTr("Login Required")
-            body: qsTr("Please login to connect to the VPN and access secure premium servers.")
+            body: model.loginDialogBody
             onClosed: destroy()
             TextLinkButton {
                 objectName: "loginRequiredCancel"
