@@ -22,6 +22,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
@@ -96,6 +98,9 @@ private Q_SLOTS:
 private:
     // Runs this program as `user` for one client command.
     ClientRun asUser(const QString &user, const QStringList &command);
+    // Runs `program` as `user`; standard error stays apart.
+    ClientRun runAs(const QString &user, const QString &program, const QStringList &arguments,
+                    QProcess::ProcessChannelMode channels);
     QString config() const;
     QDBusConnection bus() const;
 
@@ -142,16 +147,23 @@ QDBusConnection E2eServiceTest::bus() const
 
 ClientRun E2eServiceTest::asUser(const QString &user, const QStringList &command)
 {
+    return runAs(user, QCoreApplication::applicationFilePath(), QStringList{u"--client"_s} + command,
+                 QProcess::MergedChannels);
+}
+
+ClientRun E2eServiceTest::runAs(const QString &user, const QString &program, const QStringList &arguments,
+                                QProcess::ProcessChannelMode channels)
+{
     const passwd *account = ::getpwnam(user.toLocal8Bit().constData());
     if (!account)
         return {-1, u"no user "_s + user};
     QProcess client;
     client.setProcessEnvironment(m_world->clientEnvironment());
-    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.setProcessChannelMode(channels);
     client.start(u"setpriv"_s, QStringList{u"--reuid="_s + QString::number(account->pw_uid),
                                            u"--regid="_s + QString::number(account->pw_gid), u"--clear-groups"_s,
-                                           QCoreApplication::applicationFilePath(), u"--client"_s}
-                                   + command);
+                                           program}
+                                   + arguments);
     if (!client.waitForFinished(60000)) {
         client.kill();
         client.waitForFinished();
@@ -186,6 +198,17 @@ void E2eServiceTest::grantedUserConnectsThroughTheService()
     const ClientRun figures = asUser(u"nobody"_s, {u"state"_s});
     QVERIFY2(!figures.output.contains(u"ReceivedBytes=0"_s), qPrintable(figures.output));
     QVERIFY2(!figures.output.contains(u"LatestHandshake=0"_s), qPrintable(figures.output));
+
+    // The command line, a process of its own, reads the tunnel the service
+    // runs before it answers.
+    const ClientRun cli = runAs(u"daemon"_s, QStringLiteral(KORVI_PROGRAM), {u"status"_s, u"--json"_s},
+                                QProcess::SeparateChannels);
+    QVERIFY2(cli.exitCode == 0, qPrintable(cli.output));
+    const QJsonObject status = QJsonDocument::fromJson(cli.output.toUtf8()).object();
+    QCOMPARE(status[u"stage"_s].toString(), u"connected"_s);
+    QVERIFY2(!status[u"connected_since"_s].isNull(), qPrintable(cli.output));
+    QVERIFY2(!status[u"latest_handshake_age"_s].isNull(), qPrintable(cli.output));
+    QVERIFY2(status[u"received_bytes"_s].toInteger() > 0, qPrintable(cli.output));
 
     const ClientRun disconnect = asUser(u"nobody"_s, {u"disconnect"_s});
     QVERIFY2(disconnect.exitCode == 0, qPrintable(disconnect.output));
