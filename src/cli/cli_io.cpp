@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <termios.h>
@@ -34,6 +35,36 @@ std::optional<QString> readStandardLine()
     return QString::fromStdString(line);
 }
 
+// The terminal as it was before echo was turned off, put back also when a
+// signal ends the program at the prompt.
+termios g_savedTerminal{};
+
+void restoreTerminalAndEnd(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::optional<QString> readHidden()
+{
+    if (::tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return readStandardLine();
+    const int caught[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+    void (*previous[4])(int) = {};
+    for (int i = 0; i < 4; ++i)
+        previous[i] = std::signal(caught[i], restoreTerminalAndEnd);
+    termios quiet = g_savedTerminal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    auto line = readStandardLine();
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    for (int i = 0; i < 4; ++i)
+        std::signal(caught[i], previous[i]);
+    return line;
+}
+
 } // namespace
 
 CliIo CliIo::standard()
@@ -49,18 +80,7 @@ CliIo CliIo::standard()
         if (!terminal)
             return readStandardLine();
         write(stderr, prompt);
-        termios saved{};
-        const bool hide = !echo && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-        if (hide) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            quiet.c_lflag |= ECHONL;
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-        }
-        auto line = readStandardLine();
-        if (hide)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        return line;
+        return echo ? readStandardLine() : readHidden();
     };
     return io;
 }

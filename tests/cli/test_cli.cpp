@@ -92,7 +92,8 @@ struct Rig {
                 return std::nullopt;
             return input.takeFirst();
         };
-        io.inIsTerminal = terminal;
+        // A terminal all round, colour allowed.
+        io.inIsTerminal = io.outIsTerminal = io.errIsTerminal = io.colour = terminal;
         Cli cli(*app, io);
         result.code = runTask(cli.run(std::get<CliCommand>(parsed)));
         return result;
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void loginTakesPasswordFromInput();
     void logoutDisconnectsTheTunnel();
     void setBlockWhenDisconnected();
+    void terminalGetsProgressAndColour();
 
     void programEndToEnd();
 };
@@ -626,6 +628,24 @@ void CliTest::setBlockWhenDisconnected()
     QCOMPARE(off.code, 1);
     QCOMPARE(off.err, u"nftables is missing\n"_s);
     QVERIFY(runTask(rig.app->storage->getBlockWhenDisconnected()));
+}
+
+void CliTest::terminalGetsProgressAndColour()
+{
+    Rig rig(nextPreferences());
+    rig.signIn();
+    const Run connect = rig.run({u"connect"_s}, {}, true);
+    QCOMPARE(connect.code, 0);
+    // One line rewritten in place, and cleared before the result.
+    QVERIFY2(connect.err.startsWith(u"\r\x1b[KConnecting to Frankfurt..."_s), qPrintable(connect.err));
+    QVERIFY2(connect.err.endsWith(u"\r\x1b[K"_s), qPrintable(connect.err));
+    QCOMPARE(connect.out, u"Connected to Frankfurt (Germany).\n"_s);
+
+    const QString status = rig.run({u"status"_s}, {}, true).out;
+    QVERIFY2(status.startsWith(u"stage:                   \x1b[32mconnected\x1b[0m\n"_s), qPrintable(status));
+    QVERIFY2(rig.run({u"servers"_s}, {}, true).out.startsWith(u"\x1b[32m*\x1b[0m de-1"_s), "the chosen server");
+    // JSON stays plain.
+    QVERIFY(!rig.run({u"status"_s, u"--json"_s}, {}, true).out.contains(u'\x1b'));
 }
 
 void CliTest::programEndToEnd()
