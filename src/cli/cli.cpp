@@ -11,6 +11,7 @@
 #include "settings_provider.h"
 #include "storage_service.h"
 #include "vpn_provider.h"
+#include "vpn_service.h"
 
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -279,6 +280,10 @@ QCoro::Task<int> Cli::disconnect()
     co_await vpn->disconnect();
     if (vpn->hasErrorMessage())
         co_return fail(vpn->errorMessage());
+    // The window shows the stop as done either way; the command line must not
+    // say so when the tunnel is still up.
+    if (!m_app.vpnService->lastStopFailure().isEmpty())
+        co_return fail(m_app.vpnService->lastStopFailure());
     m_io.out(u"Disconnected.\n"_s);
     co_return 0;
 }

@@ -106,10 +106,12 @@ bool VpnService::hasConfig(const ServerModel &server)
 QCoro::Task<> VpnService::disconnect()
 {
     _emit(VpnStage::disconnecting);
+    m_lastStopFailure.clear();
     try {
         co_await m_component->stop();
     } catch (...) {
-        qCWarning(lcTunnel).noquote() << (u"Failed to stop VPN: "_s + currentFailureText());
+        m_lastStopFailure = currentFailureText();
+        qCWarning(lcTunnel).noquote() << (u"Failed to stop VPN: "_s + m_lastStopFailure);
     }
     _emit(VpnStage::disconnected);
 }

@@ -26,8 +26,11 @@ public:
     // Completes when the component has accepted the start; fails only with
     // VpnException.
     QCoro::Task<> connect(ServerModel server);
-    // Never fails.
+    // Never fails: the stage ends disconnected whatever the component did.
     QCoro::Task<> disconnect();
+    // Why the last disconnect's stop failed (refused, the tool failed), or
+    // empty when it stopped: a caller that must tell the user the truth asks.
+    const QString &lastStopFailure() const { return m_lastStopFailure; }
 
     // Whether the server yields a configuration that connect can start.
     static bool hasConfig(const ServerModel &server);
@@ -56,4 +59,5 @@ private:
 
     std::unique_ptr<TunnelComponent> m_component;
     bool m_initialized = false;
+    QString m_lastStopFailure;
 };

@@ -396,6 +396,14 @@ void CliTest::connectWhileUpIsRefused()
     QCOMPARE(idle.code, 0);
     QCOMPARE(idle.out, u"Not connected.\n"_s);
     QCOMPARE(rig.tunnel->calls.stop, 1);
+
+    // A stop the tunnel refuses is not reported as done.
+    QCOMPARE(rig.run({u"connect"_s}).code, 0);
+    rig.tunnel->script.stopFailure = u"Not authorized to manage VPN tunnels."_s;
+    const Run refused = rig.run({u"disconnect"_s});
+    QCOMPARE(refused.code, 1);
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(refused.err, u"Not authorized to manage VPN tunnels.\n"_s);
 }
 
 void CliTest::statusJsonShape()
