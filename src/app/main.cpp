@@ -28,6 +28,9 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
+    // Ties the window to its desktop entry: the Wayland app id. On X11 the
+    // entry's StartupWMClass matches the class, which is the application name.
+    QGuiApplication::setDesktopFileName(u"com.pelm.vpn"_s);
     // No display name: Qt's platform windows append it to every window title
     // that does not already end with it ("PELM Ruzuvodoz — <name>" on X11),
     // and the taskbar must read exactly the window's own title.
