@@ -14,7 +14,7 @@ Item {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
         onAdminDialogRequested: (adminDialog.createObject(home, {body: adminDialogBody}) as InfoDialog).open()
-        onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home) as InfoDialog).open()
+        onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home, {body: loginDialogBody}) as InfoDialog).open()
         onAnnounced: (text) => announcer.say(text)
     }
 
@@ -307,7 +307,6 @@ Item {
             objectName: "loginRequiredDialog"
             iconName: "lock_outline"
             title: qsTr("Login Required")
-            body: model.loginDialogBody
             onClosed: destroy()
             TextLinkButton {
                 objectName: "loginRequiredCancel"
