@@ -1,6 +1,7 @@
 #include "app_shell.h"
 #include "detached.h"
 #include "platform_factory.h"
+#include "scene_graph_backend.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     // that does not already end with it ("PELM Ruzuvodoz — <name>" on X11),
     // and the taskbar must read exactly the window's own title.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    chooseSceneGraphBackend();
 
     ProviderAppOptions options;
     // KORVI_TUNNEL=simulated plays a scripted tunnel instead of the

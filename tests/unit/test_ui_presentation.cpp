@@ -4,6 +4,7 @@
 #include "flag_image_provider.h"
 #include "home_screen_model.h"
 #include "radial_glow.h"
+#include "scene_graph_backend.h"
 #include "shadow_item.h"
 #include "stage_texts.h"
 #include "ring_painter.h"
@@ -26,6 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(VpnStage)
+Q_DECLARE_METATYPE(RendererSetting)
 
 namespace {
 
@@ -102,6 +104,11 @@ private Q_SLOTS:
     void boxShadowIsBlurredShapeInItsColour();
     void textGlowFollowsTheText();
     void radialGlowRunsFromCentreToRim();
+
+    void rendererSetting_data();
+    void rendererSetting();
+    void softwareRenderers_data();
+    void softwareRenderers();
 };
 
 void UiPresentationTest::timerText_data()
@@ -764,6 +771,47 @@ void UiPresentationTest::radialGlowRunsFromCentreToRim()
     // Half way down the middle, half way between the two colours.
     const QColor half = image.pixelColor(160, 94);
     QVERIFY(half.blue() > outer.blue() && half.blue() < inner.blue());
+}
+
+void UiPresentationTest::rendererSetting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<RendererSetting>("setting");
+    QTest::newRow("unset") << QString() << RendererSetting::automatic;
+    QTest::newRow("auto") << u"auto"_s << RendererSetting::automatic;
+    QTest::newRow("software") << u"software"_s << RendererSetting::software;
+    QTest::newRow("opengl") << u"opengl"_s << RendererSetting::openGl;
+    QTest::newRow("any case, spaces") << u" OpenGL "_s << RendererSetting::openGl;
+    QTest::newRow("unknown") << u"vulkan"_s << RendererSetting::automatic;
+}
+
+void UiPresentationTest::rendererSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(RendererSetting, setting);
+    QCOMPARE(parseRendererSetting(value), setting);
+}
+
+void UiPresentationTest::softwareRenderers_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true;
+    QTest::newRow("softpipe") << u"softpipe"_s << true;
+    QTest::newRow("classic swrast") << u"Software Rasterizer"_s << true;
+    QTest::newRow("Windows without a driver") << u"GDI Generic"_s << true;
+    QTest::newRow("no name") << QString() << true;
+    QTest::newRow("Intel") << u"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"_s << false;
+    QTest::newRow("AMD") << u"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)"_s << false;
+    QTest::newRow("NVIDIA") << u"NVIDIA GeForce GTX 1650/PCIe/SSE2"_s << false;
+    QTest::newRow("virtual GPU") << u"virgl (Intel(R) UHD Graphics)"_s << false;
+}
+
+void UiPresentationTest::softwareRenderers()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(isSoftwareRenderer(renderer), software);
 }
 
 QTEST_MAIN(UiPresentationTest)
