@@ -92,9 +92,17 @@ Item {
         }
 
         Image {
+            id: worldMap
+            // Decoded off the UI thread once the window has drawn its first
+            // frame: start-up neither waits for the picture nor holds it.
+            property bool windowDrawn: false
+            Connections {
+                target: worldMap.Window.window
+                enabled: !worldMap.windowDrawn
+                function onFrameSwapped() { worldMap.windowDrawn = true }
+            }
             anchors.centerIn: parent
-            source: "qrc:/assets/images/world_map.png"
-            // Decoded off the UI thread: the first frame need not wait for it.
+            source: windowDrawn ? "qrc:/assets/images/world_map.png" : ""
             asynchronous: true
             fillMode: Image.PreserveAspectFit
             width: Math.min(implicitWidth, body.width)
