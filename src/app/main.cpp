@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlExtensionPlugin>
+#include <QSslSocket>
+#include <QThreadPool>
 
 Q_IMPORT_QML_PLUGIN(KorviPlugin)
 
@@ -28,6 +30,11 @@ QCoro::Task<> start(AppShell *shell)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // Loading the TLS backend (OpenSSL and its set-up) takes a while. On a
+    // worker it overlaps with making the window, and the first requests,
+    // started before the first frame, find it ready instead of loading it on
+    // the UI thread.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
     // No display name: Qt's platform windows append it to every window title
     // that does not already end with it ("PELM Ruzuvodoz — <name>" on X11),
