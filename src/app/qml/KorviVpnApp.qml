@@ -38,7 +38,19 @@ Item {
         z: 20
     }
 
-    TrayIcon {}
+    // The status icon comes once the window has drawn its first frame: its
+    // platform module, and the widgets library under it, are not on the way
+    // to the first picture.
+    Loader {
+        id: trayIcon
+        Connections {
+            target: app.Window.window
+            enabled: !trayIcon.active
+            function onFrameSwapped() { trayIcon.active = true }
+        }
+        active: false
+        source: Qt.resolvedUrl("widgets/TrayIcon.qml")
+    }
 
     Component {
         id: authDialog
