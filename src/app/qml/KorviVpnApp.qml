@@ -38,17 +38,11 @@ Item {
         z: 20
     }
 
-    // The status icon comes once the window has drawn its first frame: its
+    // The status icon comes once the window has shown its first frame: its
     // platform module, and the widgets library under it, are not on the way
     // to the first picture.
     Loader {
-        id: trayIcon
-        Connections {
-            target: app.Window.window
-            enabled: !trayIcon.active
-            function onFrameSwapped() { trayIcon.active = true }
-        }
-        active: false
+        active: WindowManager.firstFrameShown
         source: Qt.resolvedUrl("widgets/TrayIcon.qml")
     }
 

@@ -92,17 +92,10 @@ Item {
         }
 
         Image {
-            id: worldMap
-            // Decoded off the UI thread once the window has drawn its first
-            // frame: start-up neither waits for the picture nor holds it.
-            property bool windowDrawn: false
-            Connections {
-                target: worldMap.Window.window
-                enabled: !worldMap.windowDrawn
-                function onFrameSwapped() { worldMap.windowDrawn = true }
-            }
             anchors.centerIn: parent
-            source: windowDrawn ? "qrc:/assets/images/world_map.png" : ""
+            // Decoded off the UI thread once the window has shown its first
+            // frame: start-up neither waits for the picture nor holds it.
+            source: WindowManager.firstFrameShown ? "qrc:/assets/images/world_map.png" : ""
             asynchronous: true
             fillMode: Image.PreserveAspectFit
             width: Math.min(implicitWidth, body.width)
