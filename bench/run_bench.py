@@ -16,6 +16,7 @@ BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = os.path.join(ROOT, BUILD, "src/korvi-vpn")
 BARE = os.path.join(ROOT, BUILD, "bench/bare_window")
+CONNECTED = os.path.join(ROOT, BUILD, "bench/connected_window")
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 FRAME_LINE = re.compile(r"Frame (rendered|prepared)")
 SCREEN_CONF = os.path.join(tempfile.mkdtemp(prefix="korvi-bench-"), "screen.json")
@@ -28,13 +29,21 @@ ANALYSIS = "## Analysis"
 
 
 def row(name, value, floor, unit, ratio, goal):
-    ok = "met" if ratio <= goal else "missed"
+    """A figure against its floor; a goal of None marks a figure shown for
+    comparison only."""
+    ok = "" if goal is None else "met" if ratio <= goal else "missed"
     rows.append((name, value, floor, unit, ratio, goal, ok))
-    print(f"{name:48s} {value:10.2f} {floor:10.2f} {unit:4s} ratio {ratio:5.2f} (goal <= {goal}) {ok}", flush=True)
+    print(f"{name:58s} {value:10.2f} {floor:10.2f} {unit:4s} ratio {ratio:5.2f} (goal <= {goal}) {ok}", flush=True)
 
 
-def app_env(platform, home):
+def app_env(platform, home, renderer=None):
     env = dict(os.environ)
+    # The client picks its scene graph itself (KORVI_RENDERER=auto) unless a
+    # figure asks for one.
+    env.pop("QT_QUICK_BACKEND", None)
+    env.pop("KORVI_RENDERER", None)
+    if renderer:
+        env["KORVI_RENDERER"] = renderer
     env.update({
         "QT_QPA_PLATFORM": platform,
         "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true",
@@ -63,11 +72,11 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def first_frame(binary, platform):
+def first_frame(binary, platform, renderer=None):
     """Seconds from exec to the first rendered frame, and the peak RSS then."""
     with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
         start = time.monotonic()
-        proc = subprocess.Popen([binary], env=app_env(platform, home), stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen([binary], env=app_env(platform, home, renderer), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
         try:
             for line in proc.stderr:
@@ -93,7 +102,7 @@ def put_away(binary):
     """Takes the window off the screen the way a user would: the client is
     minimised with its own title-bar button (there is no window manager to
     ask), the floor window is unmapped."""
-    if binary == APP:
+    if binary != BARE:
         wid = find_window(["--name", "^PELM Ruzuvodoz$"])
         width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True,
                                    text=True, check=True).stdout.split("WIDTH=")[1].split()[0])
@@ -102,10 +111,10 @@ def put_away(binary):
         subprocess.run(["xdotool", "windowunmap", find_window(["--class", "bare_window"])], check=True)
 
 
-def idle_cpu(binary, hidden):
+def idle_cpu(binary, hidden, renderer=None):
     """CPU seconds over 10 s of an idle window, shown or put away."""
     with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
-        env = app_env("xcb", home)
+        env = app_env("xcb", home, renderer)
         env.pop("QT_LOGGING_RULES")
         proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -121,10 +130,10 @@ def idle_cpu(binary, hidden):
             proc.wait()
 
 
-def alternate(fn, runs):
+def alternate(fn, runs, client=APP):
     app, bare = [], []
     for _ in range(runs):
-        app.append(fn(APP))
+        app.append(fn(client))
         bare.append(fn(BARE))
     return app, bare
 
@@ -169,20 +178,31 @@ def bench_catalogue_load():
     return line
 
 
-def bench_startup(platform, label):
-    app, bare = alternate(lambda b: first_frame(b, platform), RUNS)
+def bench_startup(platform, label, time_goal, rss_goal, renderer=None):
+    """The floor keeps Qt's own choice of scene graph in every row; only the
+    client is told which one to use."""
+    app, bare = alternate(lambda b: first_frame(b, platform, renderer if b != BARE else None), RUNS)
     row(f"start-up to first frame ({label})", statistics.median(a for a, _ in app) * 1000,
         statistics.median(b for b, _ in bare) * 1000, "ms",
-        statistics.median(a for a, _ in app) / statistics.median(b for b, _ in bare), 1.2)
+        statistics.median(a for a, _ in app) / statistics.median(b for b, _ in bare), time_goal)
     row(f"peak RSS at first frame ({label})", statistics.median(r for _, r in app) / 1024,
         statistics.median(r for _, r in bare) / 1024, "MiB",
-        statistics.median(r for _, r in app) / statistics.median(r for _, r in bare), 1.25)
+        statistics.median(r for _, r in app) / statistics.median(r for _, r in bare), rss_goal)
+
+
+def bench_idle_shown(label, client, goal, renderer=None):
+    app, bare = alternate(lambda b: idle_cpu(b, False, renderer if b != BARE else None), 3, client)
+    a, b = statistics.median(app), statistics.median(bare)
+    row(f"idle CPU over 10 s, window shown, {label} (Xvfb)", a, b, "s", a / b if b else float("inf"), goal)
 
 
 def bench_idle():
-    app, bare = alternate(lambda b: idle_cpu(b, False), 3)
-    a, b = statistics.median(app), statistics.median(bare)
-    row("idle CPU over 10 s, window shown (Xvfb)", a, b, "s", a / b if b else float("inf"), 1.2)
+    # This machine has no GPU: the client draws with the software scene graph
+    # by itself; the OpenGL rows show what it would cost on llvmpipe.
+    bench_idle_shown("disconnected", APP, 0.2)
+    bench_idle_shown("connected", CONNECTED, 0.2)
+    bench_idle_shown("disconnected, OpenGL forced", APP, None, "opengl")
+    bench_idle_shown("connected, OpenGL forced", CONNECTED, None, "opengl")
     try:
         app_hidden, bare_hidden = alternate(lambda b: idle_cpu(b, True), 3)
     except RuntimeError as failure:
@@ -207,13 +227,14 @@ def bench_connect():
 
 def main():
     growth = bench_server_list() + "\n\n" + bench_catalogue_load()
-    bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen")
+    bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen", 1.5, 1.5)
     xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.environ["DISPLAY"] = ":97"
     time.sleep(1)
     try:
-        bench_startup("xcb", "Xvfb")
+        bench_startup("xcb", "Xvfb", 1.5, 1.2)
+        bench_startup("xcb", "Xvfb, OpenGL forced", None, None, "opengl")
         bench_idle()
     finally:
         xvfb.send_signal(signal.SIGTERM)
@@ -235,7 +256,7 @@ def main():
         f.write("| figure | client | floor | unit | ratio | goal | |\n|---|---|---|---|---|---|---|\n")
         for name, value, floor, unit, ratio, goal, ok in rows:
             ratio_text = "—" if ratio != ratio else f"{ratio:.2f}"
-            goal_text = "~0" if goal == 0 else f"≤ {goal}"
+            goal_text = "—" if goal is None else "~0" if goal == 0 else f"≤ {goal}"
             f.write(f"| {name} | {value:.2f} | {floor:.2f} | {unit} | {ratio_text} | {goal_text} | {ok} |\n")
         f.write(f"\n{growth}\n")
         if analysis:

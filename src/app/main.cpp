@@ -1,10 +1,13 @@
 #include "app_shell.h"
 #include "detached.h"
 #include "platform_factory.h"
+#include "scene_graph_backend.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlExtensionPlugin>
+#include <QSslSocket>
+#include <QThreadPool>
 
 Q_IMPORT_QML_PLUGIN(KorviPlugin)
 
@@ -27,6 +30,11 @@ QCoro::Task<> start(AppShell *shell)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // Loading the TLS backend (OpenSSL and its set-up) takes a while. On a
+    // worker it overlaps with making the window, and the first requests,
+    // started before the first frame, find it ready instead of loading it on
+    // the UI thread.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
     // Ties the window to its desktop entry: the Wayland app id. On X11 the
     // entry's StartupWMClass matches the class, which is the application name.
@@ -35,6 +43,7 @@ int main(int argc, char *argv[])
     // that does not already end with it ("PELM Ruzuvodoz — <name>" on X11),
     // and the taskbar must read exactly the window's own title.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    chooseSceneGraphBackend();
 
     ProviderAppOptions options;
     // KORVI_TUNNEL=simulated plays a scripted tunnel instead of the

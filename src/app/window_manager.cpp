@@ -47,6 +47,16 @@ void WindowManager::ensureInitialized(QQuickWindow *window)
         connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::onWindowStateChanged);
         connect(m_window, &QWindow::windowStateChanged, this, &WindowManager::resizableChanged);
         m_wasMaximized = m_window->windowStates().testFlag(Qt::WindowMaximized);
+        // Queued: the software renderer reports the frame from inside its
+        // drawing step.
+        if (!m_firstFrameShown) {
+            connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+                if (m_firstFrameShown)
+                    return;
+                m_firstFrameShown = true;
+                Q_EMIT firstFrameShownChanged();
+            }, Qt::QueuedConnection);
+        }
     }
     Q_EMIT resizableChanged();
 }

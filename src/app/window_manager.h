@@ -34,6 +34,7 @@ class WindowManager : public QObject
     Q_OBJECT
     Q_PROPERTY(bool resizable READ resizable NOTIFY resizableChanged)
     Q_PROPERTY(bool trayAvailable READ trayAvailable WRITE setTrayAvailable NOTIFY trayAvailableChanged)
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
 
 public:
     explicit WindowManager(QObject *parent = nullptr);
@@ -51,6 +52,9 @@ public:
     bool resizable() const;
     bool trayAvailable() const { return m_trayAvailable; }
     void setTrayAvailable(bool available);
+    // The window has shown its first frame, and the event loop has come
+    // round since: what the first picture does not need waits for this.
+    bool firstFrameShown() const { return m_firstFrameShown; }
 
     Q_INVOKABLE void show();
     Q_INVOKABLE void maximize();
@@ -71,6 +75,7 @@ Q_SIGNALS:
     void unmaximized();
     void resizableChanged();
     void trayAvailableChanged();
+    void firstFrameShownChanged();
     // A close hid the window behind the status icon.
     void hiddenToTray();
 
@@ -83,6 +88,7 @@ private:
     QPointer<QQuickWindow> m_window;
     bool m_wasMaximized = false;
     bool m_trayAvailable = false;
+    bool m_firstFrameShown = false;
 };
 
 // The QML face of the shell's window manager, registered like the navigator's

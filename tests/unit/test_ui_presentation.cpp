@@ -3,6 +3,9 @@
 #include "connection_timer_text.h"
 #include "flag_image_provider.h"
 #include "home_screen_model.h"
+#include "radial_glow.h"
+#include "scene_graph_backend.h"
+#include "shadow_item.h"
 #include "stage_texts.h"
 #include "ring_painter.h"
 #include "server_search.h"
@@ -18,11 +21,13 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(VpnStage)
+Q_DECLARE_METATYPE(RendererSetting)
 
 namespace {
 
@@ -93,6 +98,17 @@ private Q_SLOTS:
     void ringTooSmallDrawsNothing();
 
     void roundFlagIsRound();
+
+    void boxShadowReach_data();
+    void boxShadowReach();
+    void boxShadowIsBlurredShapeInItsColour();
+    void textGlowFollowsTheText();
+    void radialGlowRunsFromCentreToRim();
+
+    void rendererSetting_data();
+    void rendererSetting();
+    void softwareRenderers_data();
+    void softwareRenderers();
 };
 
 void UiPresentationTest::timerText_data()
@@ -621,6 +637,181 @@ void UiPresentationTest::roundFlagIsRound()
         partial = alpha > 0 && alpha < 255;
     }
     QVERIFY(partial);
+}
+
+namespace {
+int alphaAt(const QImage &image, QPointF origin, QPointF itemPoint)
+{
+    const QPoint pixel = (itemPoint - origin).toPoint();
+    return qAlpha(image.pixel(pixel));
+}
+} // namespace
+
+void UiPresentationTest::boxShadowReach_data()
+{
+    QTest::addColumn<qreal>("blur");
+    QTest::addColumn<qreal>("spread");
+    QTest::addColumn<QPointF>("offset");
+    // Three sigmas of the blur, plus a positive spread, on every side.
+    QTest::addColumn<qreal>("margin");
+
+    // sigma = 0.57735 x blur + 0.5
+    QTest::newRow("card, 6 down") << 12.0 << 0.0 << QPointF(0, 6) << 23.0;
+    QTest::newRow("drop shadow, 8 down") << 16.0 << 0.0 << QPointF(0, 8) << 30.0;
+    QTest::newRow("glow, spread 2") << 28.0 << 2.0 << QPointF() << 52.0;
+    QTest::newRow("glow, spread -4") << 40.0 << -4.0 << QPointF() << 71.0;
+}
+
+void UiPresentationTest::boxShadowReach()
+{
+    QFETCH(qreal, blur);
+    QFETCH(qreal, spread);
+    QFETCH(QPointF, offset);
+    QFETCH(qreal, margin);
+
+    BoxShadow shadow;
+    shadow.setSize(QSizeF(168, 168));
+    shadow.setCornerRadius(84);
+    shadow.setBlurRadius(blur);
+    shadow.setSpreadRadius(spread);
+    shadow.setOffsetX(offset.x());
+    shadow.setOffsetY(offset.y());
+    shadow.setColor(Qt::black);
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPointF origin;
+        const QImage image = shadow.render(ratio, &origin);
+        QCOMPARE(origin, QPointF(-margin, -margin) + offset);
+        QCOMPARE(image.deviceIndependentSize(), QSizeF(168 + 2 * margin, 168 + 2 * margin));
+        QCOMPARE(image.size(), QSize(qCeil((168 + 2 * margin) * ratio), qCeil((168 + 2 * margin) * ratio)));
+    }
+
+    // The shadow fades out before the edge of its image.
+    QPointF origin;
+    const QImage image = shadow.render(1, &origin);
+    QCOMPARE(qAlpha(image.pixel(0, image.height() / 2)), 0);
+    QCOMPARE(qAlpha(image.pixel(image.width() / 2, image.height() - 1)), 0);
+    // Under the middle of the shape it is (all but) solid.
+    QVERIFY(alphaAt(image, origin, QPointF(84, 84) + offset) >= 250);
+}
+
+void UiPresentationTest::boxShadowIsBlurredShapeInItsColour()
+{
+    BoxShadow shadow;
+    shadow.setSize(QSizeF(200, 100));
+    shadow.setCornerRadius(0);
+    shadow.setBlurRadius(20);
+    const QColor colour = QColor::fromRgba(0x8C00F5D4); // accent at 55 %
+    shadow.setColor(colour);
+
+    QPointF origin;
+    const QImage image = shadow.render(1, &origin);
+    // Solid inside in the colour's own opacity, half way at the shape's
+    // edge, a little outside it and nothing three sigmas away.
+    const QColor middle = image.pixelColor((QPointF(100, 50) - origin).toPoint());
+    for (const auto &[got, want] : {std::pair{middle.red(), colour.red()}, std::pair{middle.green(), colour.green()},
+                                    std::pair{middle.blue(), colour.blue()}, std::pair{middle.alpha(), colour.alpha()}})
+        QVERIFY2(qAbs(got - want) <= 2, qPrintable(middle.name(QColor::HexArgb)));
+    const int edge = alphaAt(image, origin, QPointF(200, 50));
+    QVERIFY2(qAbs(edge - colour.alpha() / 2) <= 8, qPrintable(QString::number(edge)));
+    const int outside = alphaAt(image, origin, QPointF(212, 50));
+    QVERIFY2(outside > 0 && outside < edge / 2, qPrintable(QString::number(outside)));
+    QCOMPARE(alphaAt(image, origin, QPointF(200 + 36, 50)), 0);
+
+    // Spreading grows the shape: its edge moves out by the spread.
+    shadow.setSpreadRadius(10);
+    const QImage spread = shadow.render(1, &origin);
+    QVERIFY(qAbs(alphaAt(spread, origin, QPointF(210, 50)) - colour.alpha() / 2) <= 8);
+
+    // A fully transparent shadow draws nothing at all.
+    shadow.setColor(Qt::transparent);
+    QVERIFY(shadow.render(1, &origin).isNull());
+}
+
+void UiPresentationTest::textGlowFollowsTheText()
+{
+    QFont font(u"monospace"_s);
+    font.setPixelSize(44);
+    TextGlow glow;
+    glow.setFont(font);
+    glow.setSize(QSizeF(300, 60));
+    glow.setBlurRadius(20);
+    glow.setColor(Qt::white);
+
+    QPointF origin;
+    glow.setText(u"00:00:03"_s);
+    const QImage lit = glow.render(1, &origin);
+    QVERIFY(opaquePixels(lit) > 0);
+    // The glow is strongest over the glyphs, not around the empty item.
+    QVERIFY(alphaAt(lit, origin, QPointF(60, 30)) > alphaAt(lit, origin, QPointF(60, -30)));
+
+    glow.setText(QString());
+    QCOMPARE(opaquePixels(glow.render(1, &origin)), 0);
+}
+
+void UiPresentationTest::radialGlowRunsFromCentreToRim()
+{
+    RadialGlow glow;
+    glow.setSize(QSizeF(1280, 752));
+    glow.setCenterX(640);
+    glow.setCenterY(0);
+    glow.setRadius(1.2 * 752);
+    const QColor inner = QColor::fromRgb(0x0C, 0x18, 0x35);
+    const QColor outer = AppTheme::background();
+    glow.setInnerColor(inner);
+    glow.setOuterColor(outer);
+
+    const QImage image = glow.render();
+    // A quarter of the size, stretched over the item.
+    QCOMPARE(image.size(), QSize(320, 188));
+    QCOMPARE(image.pixelColor(160, 0), inner);
+    // The bottom corners lie beyond the radius.
+    QCOMPARE(image.pixelColor(0, 187), outer);
+    QCOMPARE(image.pixelColor(319, 187), outer);
+    // Half way down the middle, half way between the two colours.
+    const QColor half = image.pixelColor(160, 94);
+    QVERIFY(half.blue() > outer.blue() && half.blue() < inner.blue());
+}
+
+void UiPresentationTest::rendererSetting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<RendererSetting>("setting");
+    QTest::newRow("unset") << QString() << RendererSetting::automatic;
+    QTest::newRow("auto") << u"auto"_s << RendererSetting::automatic;
+    QTest::newRow("software") << u"software"_s << RendererSetting::software;
+    QTest::newRow("opengl") << u"opengl"_s << RendererSetting::openGl;
+    QTest::newRow("any case, spaces") << u" OpenGL "_s << RendererSetting::openGl;
+    QTest::newRow("unknown") << u"vulkan"_s << RendererSetting::automatic;
+}
+
+void UiPresentationTest::rendererSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(RendererSetting, setting);
+    QCOMPARE(parseRendererSetting(value), setting);
+}
+
+void UiPresentationTest::softwareRenderers_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true;
+    QTest::newRow("softpipe") << u"softpipe"_s << true;
+    QTest::newRow("classic swrast") << u"Software Rasterizer"_s << true;
+    QTest::newRow("Windows without a driver") << u"GDI Generic"_s << true;
+    QTest::newRow("no name") << QString() << true;
+    QTest::newRow("Intel") << u"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"_s << false;
+    QTest::newRow("AMD") << u"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)"_s << false;
+    QTest::newRow("NVIDIA") << u"NVIDIA GeForce GTX 1650/PCIe/SSE2"_s << false;
+    QTest::newRow("virtual GPU") << u"virgl (Intel(R) UHD Graphics)"_s << false;
+}
+
+void UiPresentationTest::softwareRenderers()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(isSoftwareRenderer(renderer), software);
 }
 
 QTEST_MAIN(UiPresentationTest)

@@ -140,6 +140,7 @@ private Q_SLOTS:
 
     void titleBarFollowsWindowState();
     void mainWindowResizableOnlyWhenRestored();
+    void firstFrameShownAfterTheFirstFrame();
 };
 
 void UiViewModelsTest::cleanup()
@@ -1077,6 +1078,26 @@ void UiViewModelsTest::mainWindowResizableOnlyWhenRestored()
     windows.unmaximize();
     QTRY_VERIFY(windows.resizable());
     QVERIFY(resizable.count() >= 3);
+}
+
+void UiViewModelsTest::firstFrameShownAfterTheFirstFrame()
+{
+    WindowManager windows;
+    QQuickWindow window;
+    QSignalSpy shown(&windows, &WindowManager::firstFrameShownChanged);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    windows.ensureInitialized(&window);
+    QVERIFY(!windows.firstFrameShown());
+
+    window.resize(300, 200);
+    windows.show();
+    QTRY_VERIFY(windows.firstFrameShown());
+    QVERIFY(swapped.count() >= 1);
+    // Told once, however many frames follow.
+    window.update();
+    QTRY_VERIFY(swapped.count() >= 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 1);
 }
 
 QTEST_MAIN(UiViewModelsTest)

@@ -4,13 +4,14 @@
 //
 //   korvi-screenshot OUTDIR
 //
-// Run it on a display with OpenGL (scripts/screenshot uses Xvfb) so that glows
-// and shadows are drawn.
+// It draws with the scene graph the program would pick on this display;
+// KORVI_RENDERER=opengl or software picks one.
 
 #include "app_shell.h"
 #include "auth_provider.h"
 #include "demo_panel.h"
 #include "https_server.h"
+#include "scene_graph_backend.h"
 #include "local_ca.h"
 #include "server_provider.h"
 #include "simulated_tunnel.h"
@@ -257,6 +258,8 @@ int main(int argc, char *argv[])
     }
     const QString outDir = args[1];
     QDir().mkpath(outDir);
+    // The backend the program itself would pick here.
+    chooseSceneGraphBackend();
 
     try {
         const LocalCa ca = LocalCa::create(home.path() + u"/ca"_s);

@@ -38,7 +38,13 @@ Item {
         z: 20
     }
 
-    TrayIcon {}
+    // The status icon comes once the window has shown its first frame: its
+    // platform module, and the widgets library under it, are not on the way
+    // to the first picture.
+    Loader {
+        active: WindowManager.firstFrameShown
+        source: Qt.resolvedUrl("widgets/TrayIcon.qml")
+    }
 
     Component {
         id: authDialog

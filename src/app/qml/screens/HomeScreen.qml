@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Korvi
 
 // The home page: status, connect button in its rings, stage caption, timer,
@@ -81,45 +80,29 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
 
-        // The glow and the map never move: drawn once into a texture, so an
-        // animation elsewhere on the page repaints one quad instead of the
-        // gradient and the translucent map, pixel by pixel, every frame.
-        Item {
+        // The glow and the map never move: each is one texture, drawn once,
+        // so an animation elsewhere on the page repaints no gradient.
+        RadialGlow {
             anchors.fill: parent
-            layer.enabled: true
+            centerX: width / 2
+            centerY: 0
+            radius: 1.2 * Math.min(width, height)
+            innerColor: Qt.tint(AppTheme.background, AppTheme.alpha(AppTheme.glowBlue, 0.8))
+            outerColor: AppTheme.background
+        }
 
-            Shape {
-                anchors.fill: parent
-                ShapePath {
-                    strokeColor: "transparent"
-                    fillGradient: RadialGradient {
-                        centerX: body.width / 2
-                        centerY: 0
-                        centerRadius: 1.2 * Math.min(body.width, body.height)
-                        focalX: centerX
-                        focalY: centerY
-                        GradientStop { position: 0; color: Qt.tint(AppTheme.background, AppTheme.alpha(AppTheme.glowBlue, 0.8)) }
-                        GradientStop { position: 1; color: AppTheme.background }
-                    }
-                    PathPolyline {
-                        path: [Qt.point(0, 0), Qt.point(body.width, 0), Qt.point(body.width, body.height),
-                               Qt.point(0, body.height), Qt.point(0, 0)]
-                    }
-                }
-            }
-
-            Image {
-                anchors.centerIn: parent
-                source: "qrc:/assets/images/world_map.png"
-                // Decoded off the UI thread: the first frame need not wait for it.
-                asynchronous: true
-                fillMode: Image.PreserveAspectFit
-                width: Math.min(implicitWidth, body.width)
-                height: Math.min(implicitHeight, body.height)
-                opacity: 0.12
-                smooth: true
-                mipmap: true
-            }
+        Image {
+            anchors.centerIn: parent
+            // Decoded off the UI thread once the window has shown its first
+            // frame: start-up neither waits for the picture nor holds it.
+            source: WindowManager.firstFrameShown ? "qrc:/assets/images/world_map.png" : ""
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            width: Math.min(implicitWidth, body.width)
+            height: Math.min(implicitHeight, body.height)
+            opacity: 0.12
+            smooth: true
+            mipmap: true
         }
 
         // Centred; a column taller than the page keeps its top in view, so the

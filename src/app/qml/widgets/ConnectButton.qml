@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material.impl
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The large round connect button. It floats gently, changes its look when
@@ -53,34 +52,34 @@ Item {
         transform: Translate { y: button.floatFactor * button.floatValue }
 
         // Connected: two glows; idle: one drop shadow. They cross-fade.
-        GE.RectangularGlow {
+        BoxShadow {
             anchors.fill: circle
-            glowRadius: 28
-            spread: 0.1
-            cornerRadius: circle.radius + glowRadius
+            cornerRadius: circle.radius
+            blurRadius: 28
+            spreadRadius: 2
             color: AppTheme.alpha(AppTheme.accent, 0.55)
             opacity: button.connected ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         }
-        GE.RectangularGlow {
+        BoxShadow {
             anchors.fill: circle
-            anchors.margins: 4
-            glowRadius: 40
-            spread: 0
-            cornerRadius: circle.radius + glowRadius
+            cornerRadius: circle.radius
+            blurRadius: 40
+            spreadRadius: -4
             color: AppTheme.alpha(AppTheme.accentGreen, 0.35)
             opacity: button.connected ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         }
-        GE.RectangularGlow {
+        BoxShadow {
             anchors.fill: circle
-            anchors.topMargin: 8
-            anchors.bottomMargin: -8
-            glowRadius: 16
-            spread: 0
-            cornerRadius: circle.radius + glowRadius
+            cornerRadius: circle.radius
+            blurRadius: 16
+            offsetY: 8
             color: AppTheme.alpha("black", 0.45)
             opacity: button.connected ? 0 : 1
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The elapsed connection time, bright and glowing while connected.
@@ -13,6 +12,17 @@ Item {
     implicitWidth: digits.implicitWidth
     implicitHeight: digits.implicitHeight
 
+    TextGlow {
+        anchors.fill: digits
+        text: digits.text
+        font: digits.font
+        blurRadius: 20
+        color: AppTheme.accent
+        opacity: timer.connected ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300 } }
+    }
+
     Text {
         id: digits
         objectName: "timerText"
@@ -23,17 +33,5 @@ Item {
         font.letterSpacing: 6
         color: timer.connected ? AppTheme.textPrimary : AppTheme.alpha(AppTheme.textMuted, 0.5)
         Behavior on color { ColorAnimation { duration: 300 } }
-    }
-
-    GE.Glow {
-        anchors.fill: digits
-        source: digits
-        radius: 20
-        samples: 41
-        spread: 0.1
-        color: AppTheme.accent
-        opacity: timer.connected ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 300 } }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The chosen server at the bottom of the home screen, or the loading or
@@ -33,13 +32,11 @@ Item {
     Accessible.focusable: true
     Accessible.onPressAction: tapped()
 
-    GE.RectangularGlow {
+    BoxShadow {
         anchors.fill: frame
-        anchors.topMargin: 6
-        anchors.bottomMargin: -6
-        glowRadius: card.highlighted ? 20 : 12
-        spread: 0
-        cornerRadius: frame.radius + glowRadius
+        cornerRadius: frame.radius
+        offsetY: 6
+        blurRadius: card.highlighted ? 20 : 12
         color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.10 : 0.05)
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects as GE
 import Korvi
 
 // The capsule that says whether the machine is protected.
@@ -14,13 +13,13 @@ Item {
     implicitWidth: capsule.width
     implicitHeight: capsule.height
 
-    GE.RectangularGlow {
+    BoxShadow {
         anchors.fill: capsule
-        glowRadius: 14
-        spread: 0
-        cornerRadius: capsule.radius + glowRadius
+        cornerRadius: capsule.radius
+        blurRadius: 14
         color: AppTheme.alpha(AppTheme.accent, 0.25)
         opacity: pill.connected ? 1 : 0
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 400 } }
     }
 
@@ -44,11 +43,11 @@ Item {
                 height: 8
                 anchors.verticalCenter: parent.verticalCenter
 
-                GE.RectangularGlow {
+                BoxShadow {
                     anchors.fill: dot
                     visible: pill.connected
-                    glowRadius: 6
-                    cornerRadius: 4 + glowRadius
+                    cornerRadius: dot.radius
+                    blurRadius: 6
                     color: AppTheme.alpha(pill.stateColor, 0.8)
                 }
                 Rectangle {
