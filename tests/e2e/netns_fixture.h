@@ -11,10 +11,12 @@
 // Every name carries the process id, so parallel runs do not meet, and
 // leftovers of runs that died are removed by the next one.
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -72,3 +74,19 @@ int runEchoServer(int argc, char **argv);
 // private mount namespace that `ip netns exec` gave it (never over the
 // supervisor's folders).
 bool usePrivateRunFolders();
+
+// The main of a test program that runs in the client namespace: the echo
+// listener's part, the supervisor's, or the tests' own.
+template<typename Test>
+int namespaceTestMain(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
+        return runEchoServer(argc, argv);
+    if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
+        return superviseOrSkip(argc, argv, std::chrono::seconds(270));
+    if (!usePrivateRunFolders())
+        return 1;
+    QCoreApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}

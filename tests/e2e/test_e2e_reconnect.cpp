@@ -9,6 +9,7 @@
 #include "console.h"
 #include "dbus_tunnel.h"
 #include "netns_fixture.h"
+#include "service_window.h"
 #include "test_vpn_helpers.h"
 #include "vpn_provider.h"
 #include "vpn_service.h"
@@ -33,18 +34,6 @@ namespace {
 
 const QString kInterface = u"rozizar"_s;
 const QString kBusName = u"korvi-e2e-reconnect"_s;
-
-// The window's tunnel stack over the service.
-struct Window {
-    explicit Window(QDBusConnection bus)
-        : service(std::make_unique<DbusTunnel>(bus))
-        , provider(service)
-    {
-        provider.init();
-    }
-    VpnService service;
-    VpnProvider provider;
-};
 
 // What logind says on the bus around a sleep.
 class StandInLogind : public QObject
@@ -149,7 +138,7 @@ void E2eReconnectTest::renewsTheSession_data()
 void E2eReconnectTest::renewsTheSession()
 {
     QFETCH(QString, change);
-    Window window(QDBusConnection::connectToBus(m_world->busAddress(), kBusName));
+    ServiceWindow window(QDBusConnection::connectToBus(m_world->busAddress(), kBusName));
     const auto failure = run(window.provider.connect(serverWithConfig(config())));
     QVERIFY2(!failure, qPrintable(vpnMessage(failure)));
     QTRY_COMPARE_WITH_TIMEOUT(window.provider.stage(), VpnStage::connected, 30000);
@@ -184,15 +173,7 @@ void E2eReconnectTest::renewsTheSession()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
-        return runEchoServer(argc, argv);
-    if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
-        return superviseOrSkip(argc, argv, std::chrono::seconds(270));
-    if (!usePrivateRunFolders())
-        return 1;
-    QCoreApplication app(argc, argv);
-    E2eReconnectTest test;
-    return QTest::qExec(&test, argc, argv);
+    return namespaceTestMain<E2eReconnectTest>(argc, argv);
 }
 
 #include "test_e2e_reconnect.moc"

@@ -12,6 +12,7 @@
 #include "clear_packet_capture.h"
 #include "dbus_tunnel.h"
 #include "netns_fixture.h"
+#include "service_window.h"
 #include "test_vpn_helpers.h"
 #include "tunnel_bus_api.h"
 #include "vpn_provider.h"
@@ -61,18 +62,6 @@ void sendOutsideTheTunnel()
     tcp.connectToHost(u"192.0.2.2"_s, 80);
     tcp.waitForConnected(500);
 }
-
-// The window's tunnel stack over the service.
-struct Window {
-    explicit Window(QDBusConnection bus)
-        : service(std::make_unique<DbusTunnel>(bus))
-        , provider(service)
-    {
-        provider.init();
-    }
-    VpnService service;
-    VpnProvider provider;
-};
 
 struct ClientRun {
     int exitCode = -1;
@@ -255,7 +244,7 @@ void E2eServiceTest::windowFollowsAServiceRestart()
     QDBusConnection connection = bus();
     auto closeBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"korvi-e2e-window"_s); });
     {
-        Window window(connection);
+        ServiceWindow window(connection);
         QCOMPARE(asUser(u"nobody"_s, {u"connect"_s, m_configFile}).exitCode, 0);
         QTRY_COMPARE_WITH_TIMEOUT(window.provider.stage(), VpnStage::connected, 30000);
 
@@ -271,7 +260,7 @@ void E2eServiceTest::windowFollowsAServiceRestart()
         QVERIFY2(window.provider.elapsed() >= 2, qPrintable(QString::number(window.provider.elapsed())));
     }
     // A new window finds it the same way.
-    Window reopened(connection);
+    ServiceWindow reopened(connection);
     QTRY_COMPARE_WITH_TIMEOUT(reopened.provider.stage(), VpnStage::connected, 30000);
     QVERIFY(reopened.provider.elapsed() >= 2);
     QCOMPARE(asUser(u"nobody"_s, {u"disconnect"_s}).exitCode, 0);
@@ -349,7 +338,7 @@ int runClient(int argc, char **argv)
         return properties.isEmpty() ? 1 : 0;
     }
 
-    Window window(bus);
+    ServiceWindow window(bus);
     QCoreApplication::processEvents();
     if (command == u"connect"_s) {
         QFile file(args.value(1));
@@ -386,15 +375,7 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], "--client") == 0)
         return runClient(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
-        return runEchoServer(argc, argv);
-    if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
-        return superviseOrSkip(argc, argv, std::chrono::seconds(270));
-    if (!usePrivateRunFolders())
-        return 1;
-    QCoreApplication app(argc, argv);
-    E2eServiceTest test;
-    return QTest::qExec(&test, argc, argv);
+    return namespaceTestMain<E2eServiceTest>(argc, argv);
 }
 
 #include "test_e2e_service.moc"

@@ -412,15 +412,7 @@ void E2eTunnelTest::vanishedInterfaceReportsDisconnected()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--echo-server") == 0)
-        return runEchoServer(argc, argv);
-    if (!qEnvironmentVariableIsSet("KORVI_E2E_INNER"))
-        return superviseOrSkip(argc, argv, std::chrono::seconds(270));
-    if (!usePrivateRunFolders())
-        return 1;
-    QCoreApplication app(argc, argv);
-    E2eTunnelTest test;
-    return QTest::qExec(&test, argc, argv);
+    return namespaceTestMain<E2eTunnelTest>(argc, argv);
 }
 
 #include "test_e2e_tunnel.moc"
