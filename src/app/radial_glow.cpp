@@ -105,7 +105,10 @@ QSGNode *RadialGlow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     if (!node) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+        // Neighbouring pixels of the small image differ by a step of one
+        // colour level at most, so stretching without filtering looks the
+        // same and spares the software renderer a filtered scale per repaint.
+        node->setFiltering(QSGTexture::Nearest);
     }
     node->setTexture(window()->createTextureFromImage(image));
     node->setRect(boundingRect());

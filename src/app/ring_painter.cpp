@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QQuickWindow>
 
 #include <cmath>
 
@@ -103,8 +104,43 @@ void RingCanvas::replacePainter(const RingPainter &painter)
         update();
 }
 
+bool RingCanvas::paintsTurn()
+{
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+}
+
+void RingCanvas::setAngle(qreal angle)
+{
+    if (angle == m_angle)
+        return;
+    m_angle = angle;
+    applyAngle();
+    Q_EMIT angleChanged();
+}
+
+void RingCanvas::applyAngle()
+{
+    if (paintsTurn())
+        update();
+    else
+        setRotation(m_angle);
+}
+
+void RingCanvas::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window)
+        applyAngle();
+}
+
 void RingCanvas::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
+    if (paintsTurn() && m_angle != 0) {
+        const QPointF centre(width() / 2, height() / 2);
+        painter->translate(centre);
+        painter->rotate(m_angle);
+        painter->translate(-centre);
+    }
     m_painter.paint(*painter, size());
 }

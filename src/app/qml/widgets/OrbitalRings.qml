@@ -39,7 +39,7 @@ Item {
             strokeWidth: 1.5
             dashLength: 20
             gapLength: 40
-            rotation: rings.value * 2 * 3.14159 * 180 / Math.PI
+            angle: rings.value * 2 * 3.14159 * 180 / Math.PI
         }
         RingCanvas {
             objectName: "innerRing"
@@ -50,7 +50,7 @@ Item {
             strokeWidth: 1
             dashLength: 10
             gapLength: 25
-            rotation: -rings.value * 2 * 3.14159 * 1.5 * 180 / Math.PI
+            angle: -rings.value * 2 * 3.14159 * 1.5 * 180 / Math.PI
         }
     }
 
