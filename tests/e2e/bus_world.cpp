@@ -1,5 +1,7 @@
 #include "bus_world.h"
 
+#include "netns_fixture.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -65,18 +67,6 @@ void cover(const QString &folder)
         throw std::runtime_error(("cannot cover " + folder).toStdString());
 }
 
-void stop(std::unique_ptr<QProcess> &process)
-{
-    if (!process)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-    process.reset();
-}
-
 bool nameOnBus(const QString &address, const QString &name)
 {
     const QString connectionName = u"korvi-e2e-probe"_s;
@@ -110,9 +100,9 @@ BusWorld::BusWorld(QString serviceProgram, QString grantedUser)
 
 BusWorld::~BusWorld()
 {
-    stop(m_service);
-    stop(m_polkit);
-    stop(m_bus);
+    stopProcess(m_service);
+    stopProcess(m_polkit);
+    stopProcess(m_bus);
 }
 
 QString BusWorld::busAddress() const
@@ -176,5 +166,5 @@ void BusWorld::startService()
 
 void BusWorld::stopService()
 {
-    stop(m_service);
+    stopProcess(m_service);
 }

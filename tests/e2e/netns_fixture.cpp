@@ -54,18 +54,6 @@ void tryRun(const QString &program, const QStringList &arguments)
         process.kill();
 }
 
-void stopProcess(std::unique_ptr<QProcess> &process)
-{
-    if (!process)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-    process.reset();
-}
-
 void removeNamespace(const QString &name)
 {
     if (!QFile::exists(u"/run/netns/"_s + name))
@@ -301,4 +289,16 @@ bool usePrivateRunFolders()
         }
     }
     return true;
+}
+
+void stopProcess(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    process.reset();
 }

@@ -65,6 +65,9 @@ int runInClientNamespace(int argc, char **argv, std::chrono::milliseconds limit)
 // (exit code 77).
 int superviseOrSkip(int argc, char **argv, std::chrono::milliseconds limit);
 
+// Ends a helper process: terminate, then kill when it does not go.
+void stopProcess(std::unique_ptr<QProcess> &process);
+
 // The TCP echo listener the fixture starts on the peer's tunnel address:
 // `program --echo-server <address> <port>`.
 int runEchoServer(int argc, char **argv);

@@ -7,30 +7,20 @@
 #include "demo_peer.h"
 #include "https_server.h"
 #include "local_ca.h"
+#include "quit_on_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <optional>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-int signalPipe[2];
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 QString shellQuoted(const QString &value)
 {
@@ -90,12 +80,7 @@ int main(int argc, char *argv[])
         runtimeFolder = temporary->path();
     }
 
-    if (::pipe(signalPipe) != 0)
-        return 1;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    quitOnSignals();
 
     try {
         const LocalCa ca = LocalCa::create(runtimeFolder);
