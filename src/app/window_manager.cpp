@@ -189,7 +189,9 @@ void WindowManager::quit()
 
 bool WindowManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close && m_trayAvailable) {
+    // The type first: while the window is being destroyed its events still
+    // come here, and reading the pointer then would cast a bare QWindow.
+    if (event->type() == QEvent::Close && m_trayAvailable && watched == m_window) {
         // The tunnel is the service's: it runs on while the window is away.
         event->ignore();
         m_window->hide();

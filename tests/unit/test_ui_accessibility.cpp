@@ -13,6 +13,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -86,7 +87,12 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The scene graph lets go of the textures of removed images at its
+        // next frame: one more frame before the window goes.
+        QSignalSpy swapped(&view(), &QQuickWindow::frameSwapped);
         view().setSource({});
+        view().update();
+        QVERIFY(swapped.wait());
         m_ui.reset();
     }
 
