@@ -70,13 +70,14 @@ QCoro::Task<> VpnService::connect(ServerModel server)
     if (server.demo)
         throw VpnException::demoServer();
     const QString config = server.wireGuardConfig().trimmed();
-    // The console's mask replaces the PrivateKey value.
-    qCDebug(lcTunnel).noquote() << (u"SERVER CONFIG: "_s + config);
+    // Masked here as well as by the console's handler: a test runner puts
+    // its own handler in place, and the key stays hidden there too.
+    qCDebug(lcTunnel).noquote() << maskCredentials(u"SERVER CONFIG: "_s + config);
     if (config.isEmpty())
         throw VpnException::noConfig();
 
     const QString optimized = TunnelConfig::_optimizeConfig(config);
-    qCDebug(lcTunnel).noquote() << (u"OPTIMIZED SERVER CONFIG:\n"_s + optimized);
+    qCDebug(lcTunnel).noquote() << maskCredentials(u"OPTIMIZED SERVER CONFIG:\n"_s + optimized);
     _emit(VpnStage::connecting);
 
     try {
