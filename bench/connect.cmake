@@ -5,4 +5,5 @@ add_executable(bench_connect
     ${PROJECT_SOURCE_DIR}/tests/e2e/netns_fixture.h
     ${PROJECT_SOURCE_DIR}/tests/e2e/netns_fixture.cpp)
 target_include_directories(bench_connect PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
-target_link_libraries(bench_connect PRIVATE korvi_state korvi_platform_internals)
+# The fixture brings the test programs' main along, hence Qt Test.
+target_link_libraries(bench_connect PRIVATE korvi_state korvi_platform_internals Qt6::Test)
