@@ -194,6 +194,9 @@ void UiViewModelsTest::connectDecision()
     } else if (server == u"demo"_s) {
         // The list cannot be had: demonstration servers stand in.
         ui.server.answer(u"/api/servers?per_page=200"_s, FixtureReply{404, {}});
+        // The start-up load first: the loading flag tells only of the load
+        // that ended last, and the harness waits on it before going away.
+        QVERIFY(QTest::qWaitFor([&] { return !ui.app->servers->isLoading(); }, 20000));
         QCoro::waitFor(ui.app->servers->loadServers());
         QVERIFY(ui.app->servers->selectedServer()->demo);
     } else {
