@@ -81,6 +81,8 @@ int main(int argc, char *argv[])
                      [&controller] { controller.renewSession(); });
     routes.start();
 
+    // Quitting leaves the tunnel up, so a restart (a package upgrade) does not
+    // drop the connection: the next start takes it over.
     quitOnSignals();
     qCInfo(lcService).noquote() << (u"--- Serving "_s + TunnelBus::kService + u" ---"_s);
     const int status = app.exec();
