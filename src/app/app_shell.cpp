@@ -1,5 +1,6 @@
 #include "app_shell.h"
 
+#include "api_service.h"
 #include "app_theme.h"
 #include "auth_provider.h"
 #include "flag_image_provider.h"
@@ -41,6 +42,13 @@ void AppShell::buildProviders()
 {
     m_app = buildProviderApp(std::move(m_options));
     QmlProviders::install(*m_app);
+    // Held requests go once the window is on screen (a no-op when nothing is
+    // held).
+    if (m_windows.firstFrameShown())
+        m_app->api->releaseRequests();
+    else
+        QObject::connect(&m_windows, &WindowManager::firstFrameShownChanged, &m_windows,
+                         [this] { m_app->api->releaseRequests(); });
     QObject::connect(m_app->auth.get(), &AuthProvider::snackBarRequested, &m_navigator, &Navigator::showSnackBar);
 }
 

@@ -6,8 +6,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlExtensionPlugin>
-#include <QSslSocket>
-#include <QThreadPool>
 
 Q_IMPORT_QML_PLUGIN(KorviPlugin)
 
@@ -30,11 +28,6 @@ QCoro::Task<> start(AppShell *shell)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    // Loading the TLS backend (OpenSSL and its set-up) takes a while. On a
-    // worker it overlaps with making the window, and the first requests,
-    // started before the first frame, find it ready instead of loading it on
-    // the UI thread.
-    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
     // Ties the window to its desktop entry: the Wayland app id. On X11 the
     // entry's StartupWMClass matches the class, which is the application name.
@@ -46,6 +39,10 @@ int main(int argc, char *argv[])
     chooseSceneGraphBackend();
 
     ProviderAppOptions options;
+    // The session check and the server load start with the window but go out
+    // once it is on screen: the TLS backend they need (OpenSSL, megabytes and
+    // tens of milliseconds) is then loaded off the way to the first frame.
+    options.holdRequests = true;
     // KORVI_TUNNEL=simulated plays a scripted tunnel instead of the
     // platform's, for demonstrations without privileges.
     if (qEnvironmentVariable("KORVI_TUNNEL") == u"simulated"_s)

@@ -28,6 +28,8 @@ std::unique_ptr<ProviderApp> buildProviderApp(ProviderAppOptions options)
         ? std::make_unique<StorageService>(std::move(sealer))
         : std::make_unique<StorageService>(std::move(sealer), options.preferencesFile);
     app->api = std::make_unique<ApiService>(*app->storage, app->hosts, options.requestTimeout);
+    if (options.holdRequests)
+        app->api->holdRequests();
     app->vpnService = std::make_unique<VpnService>(options.tunnel ? std::move(options.tunnel) : makePlatformTunnel());
     app->vpnProvider = std::make_unique<VpnProvider>(*app->vpnService);
     app->vpnProvider->init();

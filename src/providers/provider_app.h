@@ -48,6 +48,9 @@ struct ProviderAppOptions {
     // Off for a command line command that needs no server list: it then asks
     // nothing of the network unless it loads the list itself.
     bool loadServersAtStart = true;
+    // On for the window: its requests wait for `ApiService::releaseRequests`,
+    // which it calls once its first frame is shown.
+    bool holdRequests = false;
 };
 
 // Builds the object graph in start-up order, wires the callbacks, and starts

@@ -93,7 +93,6 @@ HttpFailure::HttpFailure(Kind kind, const QString &message)
 ApiService::ApiService(StorageService &store, HostSettings hosts, std::chrono::milliseconds timeout)
     : m_store(store)
     , m_hosts(std::move(hosts))
-    , m_ssl(m_hosts.sslConfiguration())
     , m_timeout(timeout)
 {
     QObject::connect(&m_network, &QNetworkAccessManager::sslErrors, &m_network,
@@ -117,10 +116,13 @@ QCoro::Task<HeaderMap> ApiService::_authHeaders()
 
 QCoro::Task<ApiReply> ApiService::send(QByteArray verb, QString url, HeaderMap headers, QByteArray body)
 {
+    co_await m_gate.passage();
+    if (!m_ssl)
+        m_ssl = m_hosts.sslConfiguration();
     QNetworkRequest request{QUrl(url)};
     for (const auto &[name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
-    request.setSslConfiguration(m_ssl);
+    request.setSslConfiguration(*m_ssl);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The status of the first reply is what counts, and following a redirect
     // could carry the credentials to another host.

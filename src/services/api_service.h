@@ -3,6 +3,7 @@
 #include "host_settings.h"
 #include "json.h"
 #include "login_response.h"
+#include "request_gate.h"
 #include "server_model.h"
 
 #include <QCoroTask>
@@ -59,6 +60,12 @@ public:
     // `unauthorized` ApiException or when the token cannot be read.
     QCoro::Task<QList<ServerModel>> fetchServers();
 
+    // Requests made while held wait until `releaseRequests`; they go out in
+    // the order they were made.
+    void holdRequests() { m_gate.hold(); }
+    // Loads the TLS backend off this thread, then lets the held requests go.
+    void releaseRequests() { m_gate.openWhenTlsReady(); }
+
 private:
     QCoro::Task<ApiReply> _get(QString url, HeaderMap headers);
     QCoro::Task<ApiReply> _post(QString url, HeaderMap headers, QString body);
@@ -67,7 +74,9 @@ private:
 
     StorageService &m_store;
     HostSettings m_hosts;
-    QSslConfiguration m_ssl;
+    // Made with the first request: making it loads the TLS backend.
+    std::optional<QSslConfiguration> m_ssl;
+    RequestGate m_gate;
     std::chrono::milliseconds m_timeout;
     QNetworkAccessManager m_network;
 };

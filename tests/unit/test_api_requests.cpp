@@ -284,6 +284,29 @@ private Q_SLOTS:
             QVERIFY2(request.header("Cookie").isEmpty(), qPrintable(request.target()));
     }
 
+    void heldRequestsGoOnRelease()
+    {
+        AccountEnv env;
+        env.panelHost.answer(u"/public/api/login"_s, {200, R"({"token":"t"})", "application/json", {}});
+        env.api.holdRequests();
+        QCoro::Task<LoginResponse> login = env.api.login(u"user@example.com"_s, u"pw"_s);
+        QCoro::Task<QList<ServerModel>> servers = env.api.fetchServers();
+        // Nothing leaves while held, however long the event loop runs.
+        QTest::qWait(300);
+        QVERIFY(env.panelHost.requests().isEmpty());
+        QVERIFY(env.apiHost.requests().isEmpty());
+
+        env.api.releaseRequests();
+        QCOMPARE(runTask(std::move(login)).token, u"t"_s);
+        runTask(std::move(servers));
+        QCOMPARE(env.panelHost.targets().first(), u"/public/api/login"_s);
+        QCOMPARE(env.apiHost.targets().first(), kFirstServers);
+        // Released, the gate stays open.
+        const qsizetype before = env.panelHost.requests().size() + env.apiHost.requests().size();
+        runTask(env.api.registerDevice());
+        QVERIFY(env.panelHost.requests().size() + env.apiHost.requests().size() > before);
+    }
+
     void oversizedReplyIsRefused()
     {
         AccountEnv env;

@@ -278,6 +278,8 @@ int main(int argc, char *argv[])
         appOptions.hosts = HostSettings{host, host, host, host, {ca.caCertificate}};
         appOptions.preferencesFile = home.path() + u"/config/korvi-vpn.ini"_s;
         appOptions.tunnel = std::move(component);
+        // As the program does: the first requests go once the window is shown.
+        appOptions.holdRequests = true;
         AppShell shell(std::move(appOptions));
         QCoro::waitFor(shell.start());
         QQuickView &view = shell.view();
