@@ -18,6 +18,11 @@ qreal blurSigma(qreal blurRadius)
     return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0;
 }
 
+// From this sigma (in device pixels) on, the blur is computed at half the
+// resolution and stretched with filtering: a Gaussian that wide has nothing
+// finer than two pixels, and it costs a quarter of the work and memory.
+constexpr qreal kHalfResolutionSigma = 8;
+
 // The widths of three box blurs whose sum comes closest to a Gaussian of the
 // given sigma.
 std::array<int, 3> boxWidths(qreal sigma)
@@ -118,8 +123,10 @@ QImage ShadowItem::render(qreal devicePixelRatio, QPointF *origin) const
 {
     const qreal margin = std::ceil(3 * blurSigma(m_blurRadius) + shapeOverhang());
     const QPointF topLeft = QPointF(-margin, -margin) + shadowOffset();
-    const int width = qCeil((this->width() + 2 * margin) * devicePixelRatio);
-    const int height = qCeil((this->height() + 2 * margin) * devicePixelRatio);
+    const qreal scale =
+        blurSigma(m_blurRadius) * devicePixelRatio >= kHalfResolutionSigma ? devicePixelRatio / 2 : devicePixelRatio;
+    const int width = qCeil((this->width() + 2 * margin) * scale);
+    const int height = qCeil((this->height() + 2 * margin) * scale);
     if (origin)
         *origin = topLeft;
     if (width <= 0 || height <= 0 || m_color.alpha() == 0)
@@ -131,7 +138,7 @@ QImage ShadowItem::render(qreal devicePixelRatio, QPointF *origin) const
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.scale(devicePixelRatio, devicePixelRatio);
+        painter.scale(scale, scale);
         painter.translate(margin, margin);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
@@ -141,7 +148,7 @@ QImage ShadowItem::render(qreal devicePixelRatio, QPointF *origin) const
     std::vector<uchar> mask(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
         std::copy_n(shape.constScanLine(y), width, mask.data() + std::size_t(y) * width);
-    blurAlphaMask(mask, width, height, blurSigma(m_blurRadius) * devicePixelRatio);
+    blurAlphaMask(mask, width, height, blurSigma(m_blurRadius) * scale);
 
     // One colour at the mask's coverage, premultiplied.
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -154,7 +161,7 @@ QImage ShadowItem::render(qreal devicePixelRatio, QPointF *origin) const
             row[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
         }
     }
-    image.setDevicePixelRatio(devicePixelRatio);
+    image.setDevicePixelRatio(scale);
     return image;
 }
 

@@ -31,8 +31,9 @@ public:
     void setColor(const QColor &color);
     void setBlurRadius(qreal radius);
 
-    // The shadow as drawn, in item coordinates times the pixel ratio; its
-    // top left corner sits at `origin` (item coordinates).
+    // The shadow as drawn, in item coordinates times the pixel ratio (half
+    // of it for a wide blur: the image's own ratio says which); its top left
+    // corner sits at `origin` (item coordinates).
     QImage render(qreal devicePixelRatio, QPointF *origin) const;
 
 Q_SIGNALS:

@@ -4,12 +4,12 @@
 #include "flag_image_provider.h"
 #include "home_screen_model.h"
 #include "radial_glow.h"
-#include "scene_graph_backend.h"
-#include "shadow_item.h"
-#include "stage_texts.h"
 #include "ring_painter.h"
+#include "scene_graph_backend.h"
 #include "server_search.h"
 #include "server_selection_model.h"
+#include "shadow_item.h"
+#include "stage_texts.h"
 #include "title_bar_model.h"
 #include "traffic_text.h"
 #include "tray_model.h"
@@ -640,10 +640,16 @@ void UiPresentationTest::roundFlagIsRound()
 }
 
 namespace {
+// The image pixel under a point of the item, whatever the image's resolution.
+QPoint pixelAt(const QImage &image, QPointF origin, QPointF itemPoint)
+{
+    const QPointF pixel = (itemPoint - origin) * image.devicePixelRatio();
+    return QPoint(qFloor(pixel.x()), qFloor(pixel.y()));
+}
+
 int alphaAt(const QImage &image, QPointF origin, QPointF itemPoint)
 {
-    const QPoint pixel = (itemPoint - origin).toPoint();
-    return qAlpha(image.pixel(pixel));
+    return qAlpha(image.pixel(pixelAt(image, origin, itemPoint)));
 }
 } // namespace
 
@@ -654,12 +660,15 @@ void UiPresentationTest::boxShadowReach_data()
     QTest::addColumn<QPointF>("offset");
     // Three sigmas of the blur, plus a positive spread, on every side.
     QTest::addColumn<qreal>("margin");
+    // Image pixels per item pixel at ratios 1 and 2: a blur of sigma 8 or
+    // more device pixels is computed at half the resolution.
+    QTest::addColumn<QList<qreal>>("scales");
 
     // sigma = 0.57735 x blur + 0.5
-    QTest::newRow("card, 6 down") << 12.0 << 0.0 << QPointF(0, 6) << 23.0;
-    QTest::newRow("drop shadow, 8 down") << 16.0 << 0.0 << QPointF(0, 8) << 30.0;
-    QTest::newRow("glow, spread 2") << 28.0 << 2.0 << QPointF() << 52.0;
-    QTest::newRow("glow, spread -4") << 40.0 << -4.0 << QPointF() << 71.0;
+    QTest::newRow("card, 6 down") << 12.0 << 0.0 << QPointF(0, 6) << 23.0 << QList<qreal>{1, 1};
+    QTest::newRow("drop shadow, 8 down") << 16.0 << 0.0 << QPointF(0, 8) << 30.0 << QList<qreal>{0.5, 1};
+    QTest::newRow("glow, spread 2") << 28.0 << 2.0 << QPointF() << 52.0 << QList<qreal>{0.5, 1};
+    QTest::newRow("glow, spread -4") << 40.0 << -4.0 << QPointF() << 71.0 << QList<qreal>{0.5, 1};
 }
 
 void UiPresentationTest::boxShadowReach()
@@ -668,6 +677,7 @@ void UiPresentationTest::boxShadowReach()
     QFETCH(qreal, spread);
     QFETCH(QPointF, offset);
     QFETCH(qreal, margin);
+    QFETCH(QList<qreal>, scales);
 
     BoxShadow shadow;
     shadow.setSize(QSizeF(168, 168));
@@ -681,9 +691,12 @@ void UiPresentationTest::boxShadowReach()
     for (const qreal ratio : {1.0, 2.0}) {
         QPointF origin;
         const QImage image = shadow.render(ratio, &origin);
+        const qreal scale = scales.at(ratio == 1.0 ? 0 : 1);
         QCOMPARE(origin, QPointF(-margin, -margin) + offset);
-        QCOMPARE(image.deviceIndependentSize(), QSizeF(168 + 2 * margin, 168 + 2 * margin));
-        QCOMPARE(image.size(), QSize(qCeil((168 + 2 * margin) * ratio), qCeil((168 + 2 * margin) * ratio)));
+        QCOMPARE(image.devicePixelRatio(), scale);
+        QCOMPARE(image.size(), QSize(qCeil((168 + 2 * margin) * scale), qCeil((168 + 2 * margin) * scale)));
+        // Drawn over the item's size and margins whatever its resolution.
+        QVERIFY(qAbs(image.deviceIndependentSize().width() - (168 + 2 * margin)) < 2);
     }
 
     // The shadow fades out before the edge of its image.
@@ -708,7 +721,7 @@ void UiPresentationTest::boxShadowIsBlurredShapeInItsColour()
     const QImage image = shadow.render(1, &origin);
     // Solid inside in the colour's own opacity, half way at the shape's
     // edge, a little outside it and nothing three sigmas away.
-    const QColor middle = image.pixelColor((QPointF(100, 50) - origin).toPoint());
+    const QColor middle = image.pixelColor(pixelAt(image, origin, QPointF(100, 50)));
     for (const auto &[got, want] : {std::pair{middle.red(), colour.red()}, std::pair{middle.green(), colour.green()},
                                     std::pair{middle.blue(), colour.blue()}, std::pair{middle.alpha(), colour.alpha()}})
         QVERIFY2(qAbs(got - want) <= 2, qPrintable(middle.name(QColor::HexArgb)));
