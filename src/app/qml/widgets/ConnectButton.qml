@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Material.impl
-import QtQuick.Shapes
 import Korvi
 
 // The large round connect button. It floats gently, changes its look when
@@ -83,25 +82,15 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
         }
 
-        Shape {
+        GradientDisc {
             id: fill
             anchors.fill: parent
-            layer.enabled: true
-            layer.samples: 4
 
-            property color centreColor: button.connected ? AppTheme.alpha(AppTheme.accent, 0.35) : AppTheme.surface
-            Behavior on centreColor { ColorAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+            property color tint: button.connected ? AppTheme.alpha(AppTheme.accent, 0.35) : AppTheme.surface
+            Behavior on tint { ColorAnimation { duration: 350; easing.type: Easing.InOutQuad } }
 
-            ShapePath {
-                strokeColor: "transparent"
-                fillGradient: RadialGradient {
-                    centerX: 84; centerY: 84; centerRadius: 84
-                    focalX: 84; focalY: 84
-                    GradientStop { position: 0; color: Qt.tint(AppTheme.surface, fill.centreColor) }
-                    GradientStop { position: 1; color: AppTheme.surface }
-                }
-                PathAngleArc { centerX: 84; centerY: 84; radiusX: 84; radiusY: 84; startAngle: 0; sweepAngle: 360 }
-            }
+            centreColor: Qt.tint(AppTheme.surface, tint)
+            rimColor: AppTheme.surface
         }
 
         Rectangle {

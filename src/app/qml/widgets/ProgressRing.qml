@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvi
 
 // The circular progress indicator: an arc that turns while it is shown.
@@ -12,27 +11,11 @@ Item {
     implicitWidth: 36
     implicitHeight: 36
 
-    Shape {
+    SpinnerArc {
         id: arc
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-
-        ShapePath {
-            strokeColor: ring.color
-            strokeWidth: ring.strokeWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-
-            PathAngleArc {
-                centerX: ring.width / 2
-                centerY: ring.height / 2
-                radiusX: ring.width / 2 - ring.strokeWidth / 2
-                radiusY: ring.height / 2 - ring.strokeWidth / 2
-                startAngle: 0
-                sweepAngle: 270
-            }
-        }
+        color: ring.color
+        strokeWidth: ring.strokeWidth
 
         RotationAnimator on rotation {
             from: 0
