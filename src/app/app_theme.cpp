@@ -39,9 +39,13 @@ bool AppTheme::installFonts()
 {
     bool ok = true;
     QString outfitFamily;
-    QDirIterator fonts(u":/fonts"_s, {u"*.ttf"_s}, QDir::Files);
+    // Filtered by hand: a name filter is a regular expression, compiled (with
+    // its library loaded) on the way to the first frame.
+    QDirIterator fonts(u":/fonts"_s, QDir::Files);
     while (fonts.hasNext()) {
         const QString path = fonts.next();
+        if (!path.endsWith(u".ttf"_s))
+            continue;
         // The fonts are stored uncompressed: handing over the resource's own
         // bytes spares a heap copy of every file.
         const QResource resource(path);
