@@ -14,9 +14,12 @@
 #include "traffic_text.h"
 #include "tray_model.h"
 
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 
 #include <chrono>
 #include <cmath>
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void boxShadowIsBlurredShapeInItsColour();
     void textGlowFollowsTheText();
     void radialGlowRunsFromCentreToRim();
+    void iconNamesDrawOneGlyph_data();
+    void iconNamesDrawOneGlyph();
 
     void rendererSetting_data();
     void rendererSetting();
@@ -760,6 +765,41 @@ void UiPresentationTest::textGlowFollowsTheText()
 
     glow.setText(QString());
     QCOMPARE(opaquePixels(glow.render(1, &origin)), 0);
+}
+
+void UiPresentationTest::iconNamesDrawOneGlyph_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("name");
+    // Names the views give as literals, in conditions and from view-models.
+    const QStringList round{u"shield"_s, u"power_settings_new"_s, u"menu"_s, u"star"_s, u"star_border"_s,
+                            u"chevron_right"_s, u"error_outline"_s, u"lock_outline"_s, u"admin_panel_settings"_s};
+    const QStringList outlined{u"account_circle"_s, u"visibility"_s, u"visibility_off"_s, u"email"_s,
+                               u"dashboard"_s, u"mail_outline"_s};
+    for (const QString &name : round)
+        QTest::addRow("round %s", qPrintable(name)) << AppTheme::iconFamily() << name;
+    for (const QString &name : outlined)
+        QTest::addRow("outlined %s", qPrintable(name)) << AppTheme::outlinedIconFamily() << name;
+}
+
+// The bundled icon fonts are cut down at build time; a name they no longer
+// know would be drawn as its letters.
+void UiPresentationTest::iconNamesDrawOneGlyph()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, name);
+    QVERIFY(AppTheme::installFonts());
+    QFont font(family);
+    font.setPixelSize(24);
+    QCOMPARE(QFontInfo(font).family(), family);
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    QCOMPARE(glyphs, 1);
 }
 
 void UiPresentationTest::radialGlowRunsFromCentreToRim()
