@@ -235,9 +235,13 @@ TestCase {
         compare(findChild(app, "drawerHeaderText").text, "Premium VPN Service")
         verify(findChild(app, "drawerLogin").visible)
         verify(!findChild(app, "premiumBadge").visible)
-        drawer.close()
+        // The panel's sign-in button closes the drawer and opens the sign-in.
+        mouseClick(findChild(app, "drawerLogin"))
         tryCompare(drawer, "position", 0, 3000)
         tryCompare(drawer, "visible", false, 3000)
+        tryVerify(() => popup("authDialog") !== null)
+        popup("authDialog").close()
+        tryVerify(() => popup("authDialog") === null)
 
         Harness.signIn("user@example.org")
         // A second press on the same spot would count as a double click.

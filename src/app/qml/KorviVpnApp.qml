@@ -46,23 +46,17 @@ Item {
         source: Qt.resolvedUrl("widgets/TrayIcon.qml")
     }
 
-    Component {
-        id: authDialog
-        AuthDialog {
-            onClosed: destroy()
-        }
-    }
-
-    Component {
-        id: serverSelection
-        ServerSelectionScreen {}
-    }
-
     Connections {
         target: Navigator
-        function onAuthDialogRequested() { (authDialog.createObject(app) as AuthDialog).open() }
+        // Loaded from its file when first asked for, as is the server page:
+        // neither is on the way to the first frame.
+        function onAuthDialogRequested() {
+            const dialog = Qt.createComponent(Qt.resolvedUrl("widgets/AuthDialog.qml")).createObject(app) as AuthDialog
+            dialog.closed.connect(dialog.destroy)
+            dialog.open()
+        }
         function onSnackBarRequested(text, isError) { snackBars.show(text, isError) }
-        function onServerSelectionRequested() { stack.push(serverSelection) }
+        function onServerSelectionRequested() { stack.push(Qt.resolvedUrl("screens/ServerSelectionScreen.qml")) }
         function onPopRequested() {
             if (stack.depth > 1)
                 stack.pop()

@@ -12,9 +12,17 @@ Item {
     HomeScreenModel {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
-        onAdminDialogRequested: (adminDialog.createObject(home, {body: adminDialogBody}) as InfoDialog).open()
-        onAuthRequiredDialogRequested: (loginRequiredDialog.createObject(home, {body: loginDialogBody}) as InfoDialog).open()
+        onAdminDialogRequested: home.openDialog("../widgets/AdminRequiredDialog.qml", {body: adminDialogBody})
+        onAuthRequiredDialogRequested: home.openDialog("../widgets/LoginRequiredDialog.qml", {body: loginDialogBody})
         onAnnounced: (text) => announcer.say(text)
+    }
+
+    // Dialogs are loaded from their files when first asked for: their QML is
+    // not on the way to the window's first frame.
+    function openDialog(file: string, properties: var) {
+        const dialog = Qt.createComponent(Qt.resolvedUrl(file)).createObject(home, properties) as InfoDialog
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
     }
 
     // The same dialogs for requests from outside the page (the tray's menu).
@@ -260,53 +268,6 @@ Item {
                 accessibleName: model.cardAccessibleName
                 accessibleDescription: model.cardAccessibleDescription
                 onTapped: model.tapCard()
-            }
-        }
-    }
-
-    Component {
-        id: adminDialog
-        InfoDialog {
-            id: adminView
-            objectName: "adminDialog"
-            iconName: "admin_panel_settings"
-            title: qsTr("Admin Required")
-            onClosed: destroy()
-            FilledButton {
-                text: qsTr("OK")
-                leftPadding: 24
-                rightPadding: 24
-                topPadding: 10
-                bottomPadding: 10
-                onClicked: adminView.close()
-            }
-        }
-    }
-
-    Component {
-        id: loginRequiredDialog
-        InfoDialog {
-            id: loginDialog
-            objectName: "loginRequiredDialog"
-            iconName: "lock_outline"
-            title: qsTr("Login Required")
-            onClosed: destroy()
-            TextLinkButton {
-                objectName: "loginRequiredCancel"
-                text: qsTr("Cancel")
-                onClicked: loginDialog.close()
-            }
-            FilledButton {
-                objectName: "loginRequiredLogin"
-                text: qsTr("Login")
-                leftPadding: 24
-                rightPadding: 24
-                topPadding: 10
-                bottomPadding: 10
-                onClicked: {
-                    loginDialog.close()
-                    Navigator.showAuthDialog()
-                }
             }
         }
     }

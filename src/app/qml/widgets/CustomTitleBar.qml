@@ -25,16 +25,12 @@ Rectangle {
         onFailed: (message) => Navigator.showErrorSnackBar(message)
     }
 
-    Component {
-        id: accountDialog
-        AccountDialog {
-            onClosed: destroy()
-        }
-    }
-
-    // The dialog shows the address as it is when the dialog is built.
+    // The dialog shows the address as it is when the dialog is built. It is
+    // loaded from its file when first asked for, off the way to the first frame.
     function showAccountMenu() {
-        const dialog = accountDialog.createObject(bar, { email: model.accountEmailText }) as AccountDialog
+        const component = Qt.createComponent(Qt.resolvedUrl("AccountDialog.qml"))
+        const dialog = component.createObject(bar, { email: model.accountEmailText }) as AccountDialog
+        dialog.closed.connect(dialog.destroy)
         dialog.signOutRequested.connect(signOut.signOut)
         dialog.open()
     }

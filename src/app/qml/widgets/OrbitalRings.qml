@@ -28,6 +28,9 @@ Item {
         objectName: "ringLayer"
         anchors.fill: parent
         opacity: rings.active ? 1 : 0
+        // Faded out, the rings are not painted at all (nor on the way to the
+        // first frame, which is drawn disconnected).
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.InOutQuad } }
 
         RingCanvas {
