@@ -1,13 +1,18 @@
 // The floor for start-up and idle cost: a bare Qt Quick window with the same
-// Qt, the same QML modules and one endless rotation, nothing else.
+// Qt, the same QML modules and one endless rotation, nothing else. With
+// --maximized it opens maximised, as the client does, for a comparison at the
+// same size.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
+#include <QWindow>
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
+    const bool maximized = app.arguments().contains(QStringLiteral("--maximized"));
+    engine.setInitialProperties({{QStringLiteral("visibility"), maximized ? QWindow::Maximized : QWindow::Windowed}});
     engine.loadData(R"(
 import QtQuick
 import QtQuick.Controls

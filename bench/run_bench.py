@@ -72,11 +72,11 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def first_frame(binary, platform, renderer=None):
+def first_frame(binary, platform, renderer=None, args=()):
     """Seconds from exec to the first rendered frame, and the peak RSS then."""
     with tempfile.TemporaryDirectory(prefix="korvi-home-") as home:
         start = time.monotonic()
-        proc = subprocess.Popen([binary], env=app_env(platform, home, renderer), stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen([binary, *args], env=app_env(platform, home, renderer), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
         try:
             for line in proc.stderr:
@@ -178,10 +178,11 @@ def bench_catalogue_load():
     return line
 
 
-def bench_startup(platform, label, time_goal, rss_goal, renderer=None):
+def bench_startup(platform, label, time_goal, rss_goal, renderer=None, floor_args=()):
     """The floor keeps Qt's own choice of scene graph in every row; only the
     client is told which one to use."""
-    app, bare = alternate(lambda b: first_frame(b, platform, renderer if b != BARE else None), RUNS)
+    app, bare = alternate(lambda b: first_frame(b, platform, renderer if b != BARE else None,
+                                                floor_args if b == BARE else ()), RUNS)
     row(f"start-up to first frame ({label})", statistics.median(a for a, _ in app) * 1000,
         statistics.median(b for b, _ in bare) * 1000, "ms",
         statistics.median(a for a, _ in app) / statistics.median(b for b, _ in bare), time_goal)
@@ -228,6 +229,10 @@ def bench_connect():
 def main():
     growth = bench_server_list() + "\n\n" + bench_catalogue_load()
     bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen", 1.5, 1.5)
+    # The client opens maximised (1920 x 1080 here), the floor at 1280 x 800:
+    # the same comparison with a floor of the client's size.
+    bench_startup(f"offscreen:configfile={SCREEN_CONF}", "offscreen, floor maximised too", None, None,
+                  floor_args=("--maximized",))
     xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.environ["DISPLAY"] = ":97"
