@@ -15,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 AppShell::AppShell(ProviderAppOptions options)
     : m_options(std::move(options))
+    , m_fonts(std::async(std::launch::async, &AppTheme::registerFonts).share())
 { }
 
 AppShell::~AppShell()
@@ -54,7 +55,7 @@ void AppShell::buildProviders()
 
 void AppShell::prepareEngine(QQmlEngine &engine)
 {
-    if (!AppTheme::installFonts())
+    if (!AppTheme::applyFonts(m_fonts.get()))
         qWarning("--- Bundled fonts could not be loaded ---");
     // The Korvi module is compiled in; its qmldir sits at qrc:/Korvi.
     engine.addImportPath(u"qrc:/"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_theme.h"
 #include "navigator.h"
 #include "provider_app.h"
 #include "window_manager.h"
@@ -7,6 +8,7 @@
 #include <QCoroTask>
 #include <QQuickView>
 
+#include <future>
 #include <memory>
 
 class QQmlEngine;
@@ -41,6 +43,9 @@ public:
 
 private:
     ProviderAppOptions m_options;
+    // Registered on a worker while the view and its engine are made (before
+    // them in this list, so the worker starts first).
+    std::shared_future<AppTheme::BundledFonts> m_fonts;
     WindowManager m_windows;
     Navigator m_navigator;
     std::unique_ptr<ProviderApp> m_app;

@@ -35,15 +35,14 @@ QColor AppTheme::alpha(const QColor &color, qreal opacity) const
     return result;
 }
 
-bool AppTheme::installFonts()
+AppTheme::BundledFonts AppTheme::registerFonts()
 {
-    bool ok = true;
-    QString outfitFamily;
+    BundledFonts fonts;
     // Filtered by hand: a name filter is a regular expression, compiled (with
     // its library loaded) on the way to the first frame.
-    QDirIterator fonts(u":/fonts"_s, QDir::Files);
-    while (fonts.hasNext()) {
-        const QString path = fonts.next();
+    QDirIterator files(u":/fonts"_s, QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
         if (!path.endsWith(u".ttf"_s))
             continue;
         // The fonts are stored uncompressed: handing over the resource's own
@@ -54,7 +53,7 @@ bool AppTheme::installFonts()
             : resource.uncompressedData();
         const int id = QFontDatabase::addApplicationFontFromData(data);
         if (id < 0) {
-            ok = false;
+            fonts.complete = false;
             continue;
         }
         // Every Outfit weight carries the family name of its first weight
@@ -62,16 +61,21 @@ bool AppTheme::installFonts()
         if (path.contains(u"outfit"_s)) {
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (!families.isEmpty())
-                outfitFamily = families.first();
+                fonts.outfitFamily = families.first();
         }
     }
-    if (outfitFamily.isEmpty())
+    return fonts;
+}
+
+bool AppTheme::applyFonts(const BundledFonts &fonts)
+{
+    if (fonts.outfitFamily.isEmpty())
         return false;
-    if (outfitFamily != fontFamily())
-        QFont::insertSubstitution(fontFamily(), outfitFamily);
+    if (fonts.outfitFamily != fontFamily())
+        QFont::insertSubstitution(fontFamily(), fonts.outfitFamily);
 
     QFont font(fontFamily());
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
-    return ok;
+    return fonts.complete;
 }

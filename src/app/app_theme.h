@@ -58,7 +58,16 @@ public:
     // The colour at the given opacity (0 to 1).
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const;
 
-    // Registers the bundled fonts and makes "Outfit" the application font.
-    // Returns false when a bundled font could not be loaded.
-    static bool installFonts();
+    // The bundled font files as registered with the font database.
+    struct BundledFonts {
+        bool complete = true;
+        QString outfitFamily;
+    };
+    // Registers the bundled font files. The font database is thread-safe:
+    // this may run on a worker while the window is being made.
+    static BundledFonts registerFonts();
+    // Makes "Outfit" the application font (on the UI thread). Returns false
+    // when a bundled font could not be loaded.
+    static bool applyFonts(const BundledFonts &fonts);
+    static bool installFonts() { return applyFonts(registerFonts()); }
 };
