@@ -2,6 +2,7 @@
 #include "auth_provider.h"
 #include "connection_timer_text.h"
 #include "flag_image_provider.h"
+#include "gradient_disc.h"
 #include "home_screen_model.h"
 #include "radial_glow.h"
 #include "ring_painter.h"
@@ -9,6 +10,7 @@
 #include "server_search.h"
 #include "server_selection_model.h"
 #include "shadow_item.h"
+#include "spinner_arc.h"
 #include "stage_texts.h"
 #include "title_bar_model.h"
 #include "traffic_text.h"
@@ -107,6 +109,8 @@ private Q_SLOTS:
     void boxShadowIsBlurredShapeInItsColour();
     void textGlowFollowsTheText();
     void radialGlowRunsFromCentreToRim();
+    void spinnerArcLeavesOneQuarterOpen();
+    void gradientDiscShadesCentreToRim();
     void iconNamesDrawOneGlyph_data();
     void iconNamesDrawOneGlyph();
 
@@ -765,6 +769,52 @@ void UiPresentationTest::textGlowFollowsTheText()
 
     glow.setText(QString());
     QCOMPARE(opaquePixels(glow.render(1, &origin)), 0);
+}
+
+namespace {
+// What a painted item draws over a transparent image of its size.
+QImage paintedImage(QQuickPaintedItem &item)
+{
+    QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item.paint(&painter);
+    return image;
+}
+} // namespace
+
+void UiPresentationTest::spinnerArcLeavesOneQuarterOpen()
+{
+    SpinnerArc arc;
+    arc.setSize(QSizeF(36, 36));
+    arc.setColor(Qt::white);
+    arc.setStrokeWidth(2.5);
+    const QImage image = paintedImage(arc);
+    // On the circle at 3, 6 and 9 o'clock; open from 12 to 3 o'clock.
+    QCOMPARE(qAlpha(image.pixel(34, 18)), 255);
+    QCOMPARE(qAlpha(image.pixel(18, 34)), 255);
+    QCOMPARE(qAlpha(image.pixel(1, 18)), 255);
+    QCOMPARE(qAlpha(image.pixel(29, 6)), 0);
+    // Nothing inside the ring.
+    QCOMPARE(qAlpha(image.pixel(18, 18)), 0);
+}
+
+void UiPresentationTest::gradientDiscShadesCentreToRim()
+{
+    GradientDisc disc;
+    disc.setSize(QSizeF(168, 168));
+    disc.setCentreColor(QColor(0x20, 0x80, 0x70));
+    disc.setRimColor(QColor(0x10, 0x14, 0x24));
+    const QImage image = paintedImage(disc);
+    const auto near = [](QColor got, QColor want) {
+        return qAbs(got.red() - want.red()) <= 3 && qAbs(got.green() - want.green()) <= 3
+            && qAbs(got.blue() - want.blue()) <= 3;
+    };
+    QVERIFY(near(image.pixelColor(84, 84), disc.centreColor()));
+    QVERIFY(near(image.pixelColor(84, 1), disc.rimColor()));
+    // A circle: the corners stay empty.
+    QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+    QCOMPARE(qAlpha(image.pixel(165, 165)), 0);
 }
 
 void UiPresentationTest::iconNamesDrawOneGlyph_data()
