@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -44,12 +45,15 @@ void AppShell::buildProviders()
     m_app = buildProviderApp(std::move(m_options));
     QmlProviders::install(*m_app);
     // Held requests go once the window is on screen (a no-op when nothing is
-    // held).
-    if (m_windows.firstFrameShown())
+    // held), and after two seconds at the latest: a window that is never
+    // exposed must still sign in and load the servers.
+    if (m_windows.firstFrameShown()) {
         m_app->api->releaseRequests();
-    else
-        QObject::connect(&m_windows, &WindowManager::firstFrameShownChanged, &m_windows,
-                         [this] { m_app->api->releaseRequests(); });
+    } else {
+        const auto release = [this] { m_app->api->releaseRequests(); };
+        QObject::connect(&m_windows, &WindowManager::firstFrameShownChanged, &m_windows, release);
+        QTimer::singleShot(std::chrono::seconds(2), &m_windows, release);
+    }
     QObject::connect(m_app->auth.get(), &AuthProvider::snackBarRequested, &m_navigator, &Navigator::showSnackBar);
 }
 

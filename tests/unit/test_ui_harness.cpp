@@ -14,7 +14,7 @@ const QString kUiServerPrivateKey = u"yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBm
 const QByteArray kUiServers =
     R"({"data":[{"id":"de-1","name":"Frankfurt","country":"Germany","ping":24,"config":"[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.8.0.2/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nEndpoint = 203.0.113.5:51820\nAllowedIPs = 0.0.0.0/0"},{"id":"fi-1","name":"Helsinki","country":"Finland","ping":41,"config":"[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.8.0.3/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nEndpoint = 203.0.113.6:51820\nAllowedIPs = 0.0.0.0/0"},{"id":"us-1","name":"New York","country":"United States","ping":78,"config":"[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.8.0.4/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nEndpoint = 203.0.113.7:51820\nAllowedIPs = 0.0.0.0/0"}]})";
 
-UiHarness::UiHarness(const QString &preferencesFile, SimulatedTunnel::Script script)
+UiHarness::UiHarness(const QString &preferencesFile, SimulatedTunnel::Script script, bool holdRequests)
 {
     server.answer(u"/api/servers?per_page=200"_s, FixtureReply{200, kUiServers});
     auto component = std::make_unique<SimulatedTunnel>(std::move(script));
@@ -24,6 +24,7 @@ UiHarness::UiHarness(const QString &preferencesFile, SimulatedTunnel::Script scr
     options.requestTimeout = std::chrono::seconds(10);
     options.preferencesFile = preferencesFile;
     options.tunnel = std::move(component);
+    options.holdRequests = holdRequests;
     shell = std::make_unique<AppShell>(std::move(options));
     shell->buildProviders();
     app = &shell->app();

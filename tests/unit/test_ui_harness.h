@@ -21,7 +21,10 @@ extern const QString kUiServerPrivateKey;
 class UiHarness
 {
 public:
-    explicit UiHarness(const QString &preferencesFile, SimulatedTunnel::Script script = {});
+    // `holdRequests` holds the start-up requests as the program does, until
+    // a first frame (the harness shows none) or the wait for one runs out.
+    explicit UiHarness(const QString &preferencesFile, SimulatedTunnel::Script script = {},
+                       bool holdRequests = false);
     ~UiHarness();
     UiHarness(const UiHarness &) = delete;
     UiHarness &operator=(const UiHarness &) = delete;

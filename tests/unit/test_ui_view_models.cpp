@@ -95,6 +95,7 @@ private:
     int m_runs = 0;
 
 private Q_SLOTS:
+    void heldStartRequestsGoWithoutAFrame();
     void cleanup();
 
     void connectDecision_data();
@@ -176,6 +177,17 @@ void UiViewModelsTest::connectDecision_data()
             << stage << true << u"demo"_s
             << u"Demo servers are for preview only. Real servers appear once the server list can be loaded."_s;
     }
+}
+
+// A window that never shows a frame still signs in and loads the servers:
+// the held start-up requests go when the wait for the frame runs out.
+void UiViewModelsTest::heldStartRequestsGoWithoutAFrame()
+{
+    UiHarness ui(nextPreferences(), {}, true);
+    QVERIFY(ui.app->servers->isLoading());
+    QVERIFY(ui.settle());
+    QCOMPARE(ui.app->servers->servers().size(), 3);
+    QCOMPARE(ui.serverListRequests(), 1);
 }
 
 void UiViewModelsTest::connectDecision()
