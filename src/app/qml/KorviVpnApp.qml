@@ -48,14 +48,10 @@ Item {
 
     Connections {
         target: Navigator
-        // Loaded from its file when first asked for, as is the server page:
-        // neither is on the way to the first frame.
-        function onAuthDialogRequested() {
-            const dialog = Qt.createComponent(Qt.resolvedUrl("widgets/AuthDialog.qml")).createObject(app) as AuthDialog
-            dialog.closed.connect(dialog.destroy)
-            dialog.open()
-        }
+        function onAuthDialogRequested() { Dialogs.open(Qt.resolvedUrl("widgets/AuthDialog.qml"), app) }
         function onSnackBarRequested(text, isError) { snackBars.show(text, isError) }
+        // Loaded from its file when first asked for, off the way to the first
+        // frame.
         function onServerSelectionRequested() { stack.push(Qt.resolvedUrl("screens/ServerSelectionScreen.qml")) }
         function onPopRequested() {
             if (stack.depth > 1)

@@ -12,17 +12,11 @@ Item {
     HomeScreenModel {
         id: model
         onErrorShown: (message) => Navigator.showErrorSnackBar(message)
-        onAdminDialogRequested: home.openDialog("../widgets/AdminRequiredDialog.qml", {body: adminDialogBody})
-        onAuthRequiredDialogRequested: home.openDialog("../widgets/LoginRequiredDialog.qml", {body: loginDialogBody})
+        onAdminDialogRequested: Dialogs.open(Qt.resolvedUrl("../widgets/AdminRequiredDialog.qml"), home,
+                                             {body: adminDialogBody})
+        onAuthRequiredDialogRequested: Dialogs.open(Qt.resolvedUrl("../widgets/LoginRequiredDialog.qml"), home,
+                                                    {body: loginDialogBody})
         onAnnounced: (text) => announcer.say(text)
-    }
-
-    // Dialogs are loaded from their files when first asked for: their QML is
-    // not on the way to the window's first frame.
-    function openDialog(file: string, properties: var) {
-        const dialog = Qt.createComponent(Qt.resolvedUrl(file)).createObject(home, properties) as InfoDialog
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
     }
 
     // The same dialogs for requests from outside the page (the tray's menu).

@@ -25,14 +25,11 @@ Rectangle {
         onFailed: (message) => Navigator.showErrorSnackBar(message)
     }
 
-    // The dialog shows the address as it is when the dialog is built. It is
-    // loaded from its file when first asked for, off the way to the first frame.
+    // The dialog shows the address as it is when the dialog is built.
     function showAccountMenu() {
-        const component = Qt.createComponent(Qt.resolvedUrl("AccountDialog.qml"))
-        const dialog = component.createObject(bar, { email: model.accountEmailText }) as AccountDialog
-        dialog.closed.connect(dialog.destroy)
+        const dialog = Dialogs.open(Qt.resolvedUrl("AccountDialog.qml"), bar,
+                                    { email: model.accountEmailText }) as AccountDialog
         dialog.signOutRequested.connect(signOut.signOut)
-        dialog.open()
     }
 
     RowLayout {
