@@ -59,8 +59,9 @@ void AppShell::buildProviders()
 
 void AppShell::prepareEngine(QQmlEngine &engine)
 {
-    if (!AppTheme::applyFonts(m_fonts.get()))
+    if (!m_fonts.get())
         qWarning("--- Bundled fonts could not be loaded ---");
+    AppTheme::applyFonts();
     // The Korvi module is compiled in; its qmldir sits at qrc:/Korvi.
     engine.addImportPath(u"qrc:/"_s);
     engine.addImageProvider(u"flags"_s, new FlagImageProvider);

@@ -45,7 +45,7 @@ private:
     ProviderAppOptions m_options;
     // Registered on a worker while the view and its engine are made (before
     // them in this list, so the worker starts first).
-    std::shared_future<AppTheme::BundledFonts> m_fonts;
+    std::shared_future<bool> m_fonts;
     WindowManager m_windows;
     Navigator m_navigator;
     std::unique_ptr<ProviderApp> m_app;

@@ -35,9 +35,9 @@ QColor AppTheme::alpha(const QColor &color, qreal opacity) const
     return result;
 }
 
-AppTheme::BundledFonts AppTheme::registerFonts()
+bool AppTheme::registerFonts()
 {
-    BundledFonts fonts;
+    bool complete = true;
     // Filtered by hand: a name filter is a regular expression, compiled (with
     // its library loaded) on the way to the first frame.
     QDirIterator files(u":/fonts"_s, QDir::Files);
@@ -51,31 +51,15 @@ AppTheme::BundledFonts AppTheme::registerFonts()
         const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
             ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
             : resource.uncompressedData();
-        const int id = QFontDatabase::addApplicationFontFromData(data);
-        if (id < 0) {
-            fonts.complete = false;
-            continue;
-        }
-        // Every Outfit weight carries the family name of its first weight
-        // ("Outfit Thin"), so the name views use is mapped onto that one.
-        if (path.contains(u"outfit"_s)) {
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty())
-                fonts.outfitFamily = families.first();
-        }
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
+            complete = false;
     }
-    return fonts;
+    return complete;
 }
 
-bool AppTheme::applyFonts(const BundledFonts &fonts)
+void AppTheme::applyFonts()
 {
-    if (fonts.outfitFamily.isEmpty())
-        return false;
-    if (fonts.outfitFamily != fontFamily())
-        QFont::insertSubstitution(fontFamily(), fonts.outfitFamily);
-
     QFont font(fontFamily());
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
-    return fonts.complete;
 }

@@ -58,16 +58,16 @@ public:
     // The colour at the given opacity (0 to 1).
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const;
 
-    // The bundled font files as registered with the font database.
-    struct BundledFonts {
-        bool complete = true;
-        QString outfitFamily;
-    };
-    // Registers the bundled font files. The font database is thread-safe:
-    // this may run on a worker while the window is being made.
-    static BundledFonts registerFonts();
-    // Makes "Outfit" the application font (on the UI thread). Returns false
-    // when a bundled font could not be loaded.
-    static bool applyFonts(const BundledFonts &fonts);
-    static bool installFonts() { return applyFonts(registerFonts()); }
+    // Registers the bundled font files; false when one could not be loaded.
+    // The font database is thread-safe: this may run on a worker while the
+    // engine is being made.
+    static bool registerFonts();
+    // Makes "Outfit" the application font (on the UI thread).
+    static void applyFonts();
+    static bool installFonts()
+    {
+        const bool registered = registerFonts();
+        applyFonts();
+        return registered;
+    }
 };

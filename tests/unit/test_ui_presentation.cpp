@@ -20,6 +20,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void gradientDiscShadesCentreToRim();
     void iconNamesDrawOneGlyph_data();
     void iconNamesDrawOneGlyph();
+    void textFontCoversLatinAndExtended_data();
+    void textFontCoversLatinAndExtended();
 
     void rendererSetting_data();
     void rendererSetting();
@@ -850,6 +853,30 @@ void UiPresentationTest::iconNamesDrawOneGlyph()
     for (const QGlyphRun &run : layout.glyphRuns())
         glyphs += run.glyphIndexes().size();
     QCOMPARE(glyphs, 1);
+}
+
+void UiPresentationTest::textFontCoversLatinAndExtended_data()
+{
+    QTest::addColumn<int>("weight");
+    for (const int weight : {400, 500, 600, 700, 800, 900})
+        QTest::addRow("%d", weight) << weight;
+}
+
+// The text font comes as Latin and Latin-extended files per weight, joined at
+// build time: one file per weight and style is all the font database keeps,
+// so files side by side would leave one of the two ranges to a system font.
+void UiPresentationTest::textFontCoversLatinAndExtended()
+{
+    QFETCH(int, weight);
+    QVERIFY(AppTheme::installFonts());
+    QFont font(AppTheme::fontFamily());
+    font.setPixelSize(16);
+    font.setWeight(QFont::Weight(weight));
+    const QRawFont raw = QRawFont::fromFont(font);
+    QCOMPARE(raw.familyName(), AppTheme::fontFamily());
+    QCOMPARE(int(raw.weight()), weight);
+    for (const char32_t character : {U'a', U'Z', U'0', U'\u00e9', U'\u0151', U'\u0142', U'\u015f'})
+        QVERIFY2(raw.supportsCharacter(character), qPrintable(QString::number(character, 16)));
 }
 
 void UiPresentationTest::radialGlowRunsFromCentreToRim()
