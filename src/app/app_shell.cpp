@@ -7,7 +7,6 @@
 #include "qml_providers.h"
 
 #include <QCoreApplication>
-#include <QQmlEngine>
 #include <QTimer>
 
 #include <stdexcept>
@@ -16,27 +15,35 @@ using namespace Qt::Literals::StringLiterals;
 
 AppShell::AppShell(ProviderAppOptions options)
     : m_options(std::move(options))
-    , m_fonts(std::async(std::launch::async, &AppTheme::registerFonts).share())
-{ }
+    , m_fonts(std::async(std::launch::async, &AppTheme::registerFonts))
+{
+    prepareEngine(m_engine);
+    // A window re-lays out all its text on its next frame whenever the font
+    // database changes after the window was made: made once the fonts are
+    // in, it has nothing to redo.
+    if (!m_fonts.get())
+        qWarning("--- Bundled fonts could not be loaded ---");
+    AppTheme::applyFonts();
+    m_view = std::make_unique<QQuickView>(&m_engine, nullptr);
+}
 
 AppShell::~AppShell()
 {
-    m_view.setSource({});
+    m_view->setSource({});
     QmlProviders::clear();
 }
 
 QCoro::Task<> AppShell::start()
 {
-    m_windows.ensureInitialized(&m_view);
+    m_windows.ensureInitialized(m_view.get());
     co_await m_windows.waitUntilReadyToShow(WindowOptions::mainWindow());
     m_windows.show();
     m_windows.maximize();
 
     buildProviders();
-    prepareEngine(*m_view.engine());
-    m_view.setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view.setSource(QUrl(u"qrc:/Korvi/qml/KorviVpnApp.qml"_s));
-    if (m_view.status() != QQuickView::Ready)
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setSource(QUrl(u"qrc:/Korvi/qml/KorviVpnApp.qml"_s));
+    if (m_view->status() != QQuickView::Ready)
         throw std::runtime_error("the root view did not load");
 }
 
@@ -59,9 +66,6 @@ void AppShell::buildProviders()
 
 void AppShell::prepareEngine(QQmlEngine &engine)
 {
-    if (!m_fonts.get())
-        qWarning("--- Bundled fonts could not be loaded ---");
-    AppTheme::applyFonts();
     // The Korvi module is compiled in; its qmldir sits at qrc:/Korvi.
     engine.addImportPath(u"qrc:/"_s);
     engine.addImageProvider(u"flags"_s, new FlagImageProvider);

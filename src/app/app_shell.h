@@ -1,17 +1,15 @@
 #pragma once
 
-#include "app_theme.h"
 #include "navigator.h"
 #include "provider_app.h"
 #include "window_manager.h"
 
 #include <QCoroTask>
+#include <QQmlEngine>
 #include <QQuickView>
 
 #include <future>
 #include <memory>
-
-class QQmlEngine;
 
 // The window's one wiring path: the window manager, the navigator key, the
 // state holders offered to the views, the QML engine's preparation and the
@@ -32,23 +30,26 @@ public:
 
     // The steps of start() for tests that bring their own engine: the state
     // holders built and offered to the views, and an engine made ready for
-    // the Korvi module (fonts, flags, import path).
+    // the Korvi module (flags, import path). The shell's own engine is made
+    // ready, and the bundled fonts applied, when the shell is built.
     void buildProviders();
     void prepareEngine(QQmlEngine &engine);
 
     ProviderApp &app() { return *m_app; }
-    QQuickView &view() { return m_view; }
+    QQuickView &view() { return *m_view; }
     WindowManager &windows() { return m_windows; }
     Navigator &navigator() { return m_navigator; }
 
 private:
     ProviderAppOptions m_options;
-    // Registered on a worker while the view and its engine are made (before
-    // them in this list, so the worker starts first).
-    std::shared_future<bool> m_fonts;
+    // Registered on a worker while the engine is made (before it in this
+    // list, so the worker starts first).
+    std::future<bool> m_fonts;
     WindowManager m_windows;
     Navigator m_navigator;
     std::unique_ptr<ProviderApp> m_app;
-    // Declared last: the view goes before the state holders it reads.
-    QQuickView m_view;
+    // Declared last: the view and its engine go before the state holders
+    // they read.
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickView> m_view;
 };

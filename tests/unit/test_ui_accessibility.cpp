@@ -76,7 +76,6 @@ private Q_SLOTS:
         m_ui = std::make_unique<UiHarness>(m_home.path() + u"/prefs.ini"_s);
         QVERIFY(m_ui->settle());
         m_ui->signIn(u"user@example.org"_s);
-        m_ui->shell->prepareEngine(*view().engine());
         view().setResizeMode(QQuickView::SizeRootObjectToView);
         view().resize(1280, 800);
         view().setSource(QUrl(u"qrc:/Korvi/qml/KorviVpnApp.qml"_s));
