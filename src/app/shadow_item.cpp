@@ -165,10 +165,19 @@ QImage ShadowItem::render(qreal devicePixelRatio, QPointF *origin) const
     return image;
 }
 
+void ShadowItem::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemVisibleHasChanged && data.boolValue && m_stale)
+        update();
+}
+
 QSGNode *ShadowItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<QSGImageNode *>(old);
-    if (!m_stale && node)
+    // The scene graph updates hidden items too: a glow that waits for its
+    // state (most of them, at start) is blurred when it is first shown.
+    if (!isVisible() || (!m_stale && node))
         return node;
     m_stale = false;
 

@@ -20,6 +20,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void boxShadowReach_data();
     void boxShadowReach();
     void boxShadowIsBlurredShapeInItsColour();
+    void hiddenShadowIsDrawnWhenShown();
     void textGlowFollowsTheText();
     void radialGlowRunsFromCentreToRim();
     void spinnerArcLeavesOneQuarterOpen();
@@ -877,6 +879,27 @@ void UiPresentationTest::textFontCoversLatinAndExtended()
     QCOMPARE(int(raw.weight()), weight);
     for (const char32_t character : {U'a', U'Z', U'0', U'\u00e9', U'\u0151', U'\u0142', U'\u015f'})
         QVERIFY2(raw.supportsCharacter(character), qPrintable(QString::number(character, 16)));
+}
+
+// The scene graph updates hidden items too; a shadow hidden at start is blurred
+// only when it is first shown, and must then appear.
+void UiPresentationTest::hiddenShadowIsDrawnWhenShown()
+{
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(200, 200);
+    BoxShadow shadow(window.contentItem());
+    shadow.setPosition(QPointF(50, 50));
+    shadow.setSize(QSizeF(100, 100));
+    shadow.setBlurRadius(4);
+    shadow.setColor(Qt::white);
+    shadow.setVisible(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.grabWindow().pixelColor(100, 100), QColor(Qt::black));
+
+    shadow.setVisible(true);
+    QTRY_COMPARE(window.grabWindow().pixelColor(100, 100), QColor(Qt::white));
 }
 
 void UiPresentationTest::radialGlowRunsFromCentreToRim()
