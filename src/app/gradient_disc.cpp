@@ -4,7 +4,7 @@
 #include <QRadialGradient>
 
 GradientDisc::GradientDisc(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 { }
 
 void GradientDisc::setCentreColor(const QColor &color)

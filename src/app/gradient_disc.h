@@ -1,13 +1,14 @@
 #pragma once
 
+#include "painted_item.h"
+
 #include <QColor>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 
 // A circle filling the item, shaded from `centreColor` in the middle to
 // `rimColor` at the edge. Painted with the raster painter: smooth edges on
 // every scene graph backend without a multisampled layer.
-class GradientDisc : public QQuickPaintedItem
+class GradientDisc : public PaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -62,7 +62,7 @@ bool RingPainter::shouldRepaint(const RingPainter &oldPainter) const
 }
 
 RingCanvas::RingCanvas(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 {
     setAntialiasing(true);
 }
@@ -128,7 +128,7 @@ void RingCanvas::applyAngle()
 
 void RingCanvas::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    PaintedItem::itemChange(change, value);
     if (change == ItemSceneChange && value.window)
         applyAngle();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "painted_item.h"
+
 #include <QColor>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 #include <QSizeF>
 
 class QPainter;
@@ -28,7 +29,7 @@ public:
 // repaints it. The software scene graph would resample the whole rotated
 // picture every frame, over a square half as large again; there the dashes
 // are painted at their angle instead, which touches far fewer pixels.
-class RingCanvas : public QQuickPaintedItem
+class RingCanvas : public PaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

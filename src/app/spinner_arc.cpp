@@ -4,7 +4,7 @@
 #include <QPen>
 
 SpinnerArc::SpinnerArc(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 { }
 
 void SpinnerArc::setColor(const QColor &color)

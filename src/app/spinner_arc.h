@@ -1,13 +1,14 @@
 #pragma once
 
+#include "painted_item.h"
+
 #include <QColor>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 
 // Three quarters of a circle with round ends, the turning part of the busy
 // indicator. Painted with the raster painter, so it is smooth on every scene
 // graph backend without a multisampled layer.
-class SpinnerArc : public QQuickPaintedItem
+class SpinnerArc : public PaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,7 +4,7 @@
 #include <QPen>
 
 WindowButtonGlyph::WindowButtonGlyph(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedItem(parent)
 {
     setAntialiasing(true);
 }

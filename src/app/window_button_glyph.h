@@ -1,11 +1,12 @@
 #pragma once
 
+#include "painted_item.h"
+
 #include <QColor>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 
 // The stroked glyph of one of the title bar's window buttons.
-class WindowButtonGlyph : public QQuickPaintedItem
+class WindowButtonGlyph : public PaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

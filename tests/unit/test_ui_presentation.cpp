@@ -26,6 +26,7 @@
 #include <QTextLayout>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -109,7 +110,8 @@ private Q_SLOTS:
     void boxShadowReach_data();
     void boxShadowReach();
     void boxShadowIsBlurredShapeInItsColour();
-    void hiddenShadowIsDrawnWhenShown();
+    void hiddenItemIsDrawnWhenShown_data();
+    void hiddenItemIsDrawnWhenShown();
     void textGlowFollowsTheText();
     void radialGlowRunsFromCentreToRim();
     void spinnerArcLeavesOneQuarterOpen();
@@ -881,24 +883,40 @@ void UiPresentationTest::textFontCoversLatinAndExtended()
         QVERIFY2(raw.supportsCharacter(character), qPrintable(QString::number(character, 16)));
 }
 
-// The scene graph updates hidden items too; a shadow hidden at start is blurred
-// only when it is first shown, and must then appear.
-void UiPresentationTest::hiddenShadowIsDrawnWhenShown()
+void UiPresentationTest::hiddenItemIsDrawnWhenShown_data()
 {
+    QTest::addColumn<std::function<QQuickItem *(QQuickItem *)>>("make");
+    QTest::newRow("shadow") << std::function([](QQuickItem *parent) -> QQuickItem * {
+        auto *shadow = new BoxShadow(parent);
+        shadow->setBlurRadius(4);
+        shadow->setColor(Qt::white);
+        return shadow;
+    });
+    QTest::newRow("painted item") << std::function([](QQuickItem *parent) -> QQuickItem * {
+        auto *disc = new GradientDisc(parent);
+        disc->setCentreColor(Qt::white);
+        disc->setRimColor(Qt::white);
+        return disc;
+    });
+}
+
+// The scene graph updates hidden items too; an item hidden at start is drawn
+// into its image only when it is first shown, and must then appear.
+void UiPresentationTest::hiddenItemIsDrawnWhenShown()
+{
+    QFETCH(std::function<QQuickItem *(QQuickItem *)>, make);
     QQuickWindow window;
     window.setColor(Qt::black);
     window.resize(200, 200);
-    BoxShadow shadow(window.contentItem());
-    shadow.setPosition(QPointF(50, 50));
-    shadow.setSize(QSizeF(100, 100));
-    shadow.setBlurRadius(4);
-    shadow.setColor(Qt::white);
-    shadow.setVisible(false);
+    QQuickItem *item = make(window.contentItem());
+    item->setPosition(QPointF(50, 50));
+    item->setSize(QSizeF(100, 100));
+    item->setVisible(false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.grabWindow().pixelColor(100, 100), QColor(Qt::black));
 
-    shadow.setVisible(true);
+    item->setVisible(true);
     QTRY_COMPARE(window.grabWindow().pixelColor(100, 100), QColor(Qt::white));
 }
 
