@@ -131,8 +131,8 @@ TestCase {
         Harness.failConnectsWith(data.cause)
         mouseClick(findChild(app, "connectTouch"))
 
-        const box = findChild(app, "errorBox")
-        tryVerify(() => box.visible, 5000)
+        // The box is made when there is an error to show.
+        tryVerify(() => findChild(app, "errorBox") !== null && findChild(app, "errorBox").visible, 5000)
         // Laid out and drawn with the box in place.
         waitForRendering(app)
         for (const name of ["statusPill", "connectButton"]) {

@@ -211,39 +211,46 @@ Item {
                 implicitHeight: 20
             }
 
-            Rectangle {
-                objectName: "errorBox"
-                visible: model.errorBoxShown
+            // Made when there is an error to show. Hidden with it: an emptied
+            // loader keeps the size of the box it held.
+            Loader {
+                active: model.errorBoxShown
+                visible: active
                 Layout.fillWidth: true
-                implicitHeight: errorRow.implicitHeight + 28
-                radius: 14
-                color: AppTheme.alpha(AppTheme.error, 0.08)
-                border.width: 1
-                border.color: AppTheme.alpha(AppTheme.error, 0.35)
+                sourceComponent: Rectangle {
+                    objectName: "errorBox"
+                    implicitHeight: errorRow.implicitHeight + 28
+                    radius: 14
+                    color: AppTheme.alpha(AppTheme.error, 0.08)
+                    border.width: 1
+                    border.color: AppTheme.alpha(AppTheme.error, 0.35)
 
-                RowLayout {
-                    id: errorRow
-                    anchors.fill: parent
-                    anchors.margins: 14
-                    spacing: 10
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignTop
-                        name: "error_outline"
-                        size: 18
-                        color: AppTheme.errorLight
-                    }
-                    Text {
-                        objectName: "errorBoxText"
-                        Layout.fillWidth: true
-                        text: model.errorText
-                        // A long message wraps up to a few lines and is cut
-                        // there: the box must not push the column apart.
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 4
-                        elide: Text.ElideRight
-                        lineHeight: 1.4
-                        color: AppTheme.errorLight
-                        font.pixelSize: 13
+                    RowLayout {
+                        id: errorRow
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 10
+                        MaterialIcon {
+                            Layout.alignment: Qt.AlignTop
+                            name: "error_outline"
+                            size: 18
+                            color: AppTheme.errorLight
+                        }
+                        Text {
+                            objectName: "errorBoxText"
+                            Layout.fillWidth: true
+                            // Ids of this file are in scope in the box; qmllint
+                            // 6.4 cannot be told so.
+                            text: model.errorText // qmllint disable unqualified
+                            // A long message wraps up to a few lines and is cut
+                            // there: the box must not push the column apart.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 4
+                            elide: Text.ElideRight
+                            lineHeight: 1.4
+                            color: AppTheme.errorLight
+                            font.pixelSize: 13
+                        }
                     }
                 }
             }

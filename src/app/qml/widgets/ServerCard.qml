@@ -51,108 +51,15 @@ Item {
         border.width: card.highlighted ? 1.2 : 1
         border.color: AppTheme.alpha(AppTheme.accent, card.highlighted ? 0.45 : 0.20)
 
-        StackLayout {
+        // Only the current look is made; each is as tall as the icon circle,
+        // so the card keeps its height from look to look.
+        Loader {
             id: content
             x: 20
             y: 18
             width: parent.width - 40
-            currentIndex: card.look === HomeScreenModel.Loading ? 0 : card.look === HomeScreenModel.SignIn ? 1 : 2
-
-            RowLayout {
-                spacing: 16
-                IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
-                Text {
-                    Layout.fillWidth: true
-                    text: qsTr("Loading servers...")
-                    color: AppTheme.textMuted
-                    font.pixelSize: 15
-                }
-                ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
-            }
-
-            RowLayout {
-                spacing: 16
-                IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        text: qsTr("Please Login")
-                        color: AppTheme.accent
-                        font.pixelSize: 15
-                        font.weight: Font.Bold
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: qsTr("Tap to sign in and load premium servers")
-                        color: AppTheme.textMuted
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                    }
-                }
-                MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
-            }
-
-            RowLayout {
-                spacing: 16
-                Item {
-                    width: 48
-                    height: 48
-                    RoundFlag {
-                        anchors.fill: parent
-                        visible: card.hasServer
-                        code: card.countryCode
-                    }
-                    IconCircle {
-                        visible: !card.hasServer
-                        icon: "public"
-                        tint: AppTheme.accent
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 3
-                    Text {
-                        objectName: "serverCardTitle"
-                        Layout.fillWidth: true
-                        text: card.title
-                        color: AppTheme.textPrimary
-                        elide: Text.ElideRight
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
-                    }
-                    Row {
-                        spacing: 6
-                        Rectangle {
-                            width: 7
-                            height: 7
-                            radius: 3.5
-                            color: AppTheme.accentGreen
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            objectName: "serverCardPing"
-                            text: card.pingLine
-                            color: AppTheme.textMuted
-                            font.pixelSize: 13
-                        }
-                    }
-                }
-                Rectangle {
-                    width: 38
-                    height: 38
-                    radius: 12
-                    color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
-                    border.width: 1
-                    border.color: AppTheme.alpha(AppTheme.accent, 0.25)
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: "chevron_right"
-                        size: 20
-                        color: AppTheme.accent
-                    }
-                }
-            }
+            sourceComponent: card.look === HomeScreenModel.Loading ? loadingLook
+                           : card.look === HomeScreenModel.SignIn ? signInLook : serverLook
         }
 
         FocusRing { shown: card.activeFocus; radius: frame.radius + 3 }
@@ -172,6 +79,113 @@ Item {
             anchor: frame
             active: touch.pressed
             color: AppTheme.alpha(AppTheme.accent, 0.12)
+        }
+    }
+
+    Component {
+        id: loadingLook
+        RowLayout {
+            spacing: 16
+            IconCircle { icon: "public"; tint: AppTheme.alpha(AppTheme.textMuted, 0.4) }
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("Loading servers...")
+                color: AppTheme.textMuted
+                font.pixelSize: 15
+            }
+            ProgressRing { width: 18; height: 18; strokeWidth: 2; color: AppTheme.accent }
+        }
+    }
+
+    Component {
+        id: signInLook
+        RowLayout {
+            spacing: 16
+            IconCircle { icon: "lock_outline"; tint: AppTheme.accent }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: qsTr("Please Login")
+                    color: AppTheme.accent
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Tap to sign in and load premium servers")
+                    color: AppTheme.textMuted
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                }
+            }
+            MaterialIcon { name: "login"; size: 22; color: AppTheme.alpha(AppTheme.accent, 0.8) }
+        }
+    }
+
+    // The card's id is in scope in its looks; qmllint 6.4 cannot be told so
+    // (no ComponentBehavior pragma yet).
+    Component {
+        id: serverLook
+        RowLayout {
+            spacing: 16
+            Item {
+                width: 48
+                height: 48
+                RoundFlag {
+                    anchors.fill: parent
+                    visible: card.hasServer // qmllint disable unqualified
+                    code: card.countryCode // qmllint disable unqualified
+                }
+                IconCircle {
+                    visible: !card.hasServer // qmllint disable unqualified
+                    icon: "public"
+                    tint: AppTheme.accent
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Text {
+                    objectName: "serverCardTitle"
+                    Layout.fillWidth: true
+                    text: card.title // qmllint disable unqualified
+                    color: AppTheme.textPrimary
+                    elide: Text.ElideRight
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Row {
+                    spacing: 6
+                    Rectangle {
+                        width: 7
+                        height: 7
+                        radius: 3.5
+                        color: AppTheme.accentGreen
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "serverCardPing"
+                        text: card.pingLine // qmllint disable unqualified
+                        color: AppTheme.textMuted
+                        font.pixelSize: 13
+                    }
+                }
+            }
+            Rectangle {
+                width: 38
+                height: 38
+                radius: 12
+                color: AppTheme.alpha(AppTheme.panelBlue, 0.4)
+                border.width: 1
+                border.color: AppTheme.alpha(AppTheme.accent, 0.25)
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "chevron_right"
+                    size: 20
+                    color: AppTheme.accent
+                }
+            }
         }
     }
 
