@@ -9,20 +9,14 @@ GradientDisc::GradientDisc(QQuickItem *parent)
 
 void GradientDisc::setCentreColor(const QColor &color)
 {
-    if (color == m_centreColor)
-        return;
-    m_centreColor = color;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_centreColor, color))
+        Q_EMIT changed();
 }
 
 void GradientDisc::setRimColor(const QColor &color)
 {
-    if (color == m_rimColor)
-        return;
-    m_rimColor = color;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_rimColor, color))
+        Q_EMIT changed();
 }
 
 void GradientDisc::paint(QPainter *painter)

@@ -16,6 +16,18 @@ public:
     explicit PaintedItem(QQuickItem *parent = nullptr);
 
 protected:
+    // Stores a new value of a property that the picture shows and asks for a
+    // repaint; false when the property already held that value.
+    template <typename T>
+    bool repaintWith(T &property, const T &value)
+    {
+        if (property == value)
+            return false;
+        property = value;
+        update();
+        return true;
+    }
+
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 

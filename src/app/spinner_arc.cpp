@@ -9,20 +9,14 @@ SpinnerArc::SpinnerArc(QQuickItem *parent)
 
 void SpinnerArc::setColor(const QColor &color)
 {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_color, color))
+        Q_EMIT changed();
 }
 
 void SpinnerArc::setStrokeWidth(qreal width)
 {
-    if (width == m_strokeWidth)
-        return;
-    m_strokeWidth = width;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_strokeWidth, width))
+        Q_EMIT changed();
 }
 
 void SpinnerArc::paint(QPainter *painter)

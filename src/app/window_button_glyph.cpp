@@ -11,20 +11,14 @@ WindowButtonGlyph::WindowButtonGlyph(QQuickItem *parent)
 
 void WindowButtonGlyph::setKind(Kind kind)
 {
-    if (m_kind == kind)
-        return;
-    m_kind = kind;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_kind, kind))
+        Q_EMIT changed();
 }
 
 void WindowButtonGlyph::setColor(const QColor &color)
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    Q_EMIT changed();
-    update();
+    if (repaintWith(m_color, color))
+        Q_EMIT changed();
 }
 
 void WindowButtonGlyph::paint(QPainter *painter)
