@@ -1,5 +1,6 @@
 #include "app_shell.h"
 #include "detached.h"
+#include "heap_reserve.h"
 #include "platform_factory.h"
 #include "scene_graph_backend.h"
 
@@ -27,6 +28,7 @@ QCoro::Task<> start(AppShell *shell)
 
 int main(int argc, char *argv[])
 {
+    reserveHugePageHeap();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"korvi-vpn"_s);
     // Ties the window to its desktop entry: the Wayland app id. On X11 the
