@@ -48,11 +48,11 @@ bool reserveHugePageHeap()
     void *volatile block = std::malloc(reserveBytes);
     std::free(block);
     const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    // A heap that cannot grow in place (an allocator of a sanitizer, a
-    // broken program break) leaves nothing to mark.
+    // A heap that did not grow in place (a sanitizer's allocator, no room
+    // after the program break) leaves nothing to mark.
     const std::uintptr_t from = (before + hugePage - 1) & ~(hugePage - 1);
     const std::uintptr_t to = after & ~(hugePage - 1);
-    if (after < before + reserveBytes || to <= from)
+    if (to <= from)
         return false;
     return madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0;
 #else
