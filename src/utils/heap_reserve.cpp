@@ -1,14 +1,15 @@
 #include "heap_reserve.h"
 
-#include <QFile>
+// Before the checks below: a C library header defines __GLIBC__.
+#include <cstdint>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
+#include <QFile>
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
 #endif
 
 namespace {
